@@ -14,7 +14,9 @@ bool SaveFileAtomically(const QString& path, const QByteArray& data, FileAccess 
         file.cancelWriting();
         return false;
     }
-    if (file.write(data) != data.size()) {
+    // QSaveFile::commit() does not check the final flush of its buffer, so a
+    // small file that hits a full device would be renamed into place truncated.
+    if (file.write(data) != data.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

@@ -32,14 +32,24 @@ private slots:
         QVERIFY(!perms.testFlag(QFileDevice::ReadOther));
     }
 
+    void failedWriteKeepsOldFileWhole_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("larger than the write buffer") << 64 * 1024 << 4;
+        QTest::newRow("fits in the write buffer") << 1024 << 1000;
+    }
+
     void failedWriteKeepsOldFileWhole()
     {
+        QFETCH(int, size);
+        QFETCH(int, limit);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("a.xml"));
         QVERIFY(SaveFileAtomically(path, "old content", FileAccess::Shared));
         {
-            ScopedFileSizeLimit limit(4);
-            QVERIFY(!SaveFileAtomically(path, QByteArray(64 * 1024, 'x'), FileAccess::Shared));
+            ScopedFileSizeLimit fileSizeLimit{rlim_t(limit)};
+            QVERIFY(!SaveFileAtomically(path, QByteArray(size, 'x'), FileAccess::Shared));
         }
         QCOMPARE(TestData::readAll(path), QByteArray("old content"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary left behind

@@ -1,0 +1,65 @@
+#include "accounts/PasswordHash.h"
+
+#include <QByteArray>
+
+#include <crypt.h>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// yescrypt at cost 2 takes a few milliseconds per check: guessing from a
+// stolen users.xml is expensive while a login stays cheap.
+constexpr char HASH_PREFIX[] = "$y$";
+constexpr unsigned long HASH_COST = 2;
+
+// crypt_rn on a work area of its own (zeroed, as libxcrypt requires before
+// first use), so that connection threads can hash at the same time. The area
+// holds a copy of the password and is wiped before it is freed.
+QByteArray Crypt(const QByteArray& phrase, const char* setting)
+{
+    auto data = std::make_unique<crypt_data>();
+    const char* result = crypt_rn(phrase.constData(), setting, data.get(), sizeof(crypt_data));
+    QByteArray hash = result ? QByteArray(result) : QByteArray();
+    explicit_bzero(data.get(), sizeof(crypt_data));
+    return hash;
+}
+
+// Takes the same time for every pair of equal length, so a wrong guess does
+// not reveal how much of it matched. The length of a hash is no secret.
+bool ConstantTimeEquals(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+} // namespace
+
+QString HashPassword(const QString& password)
+{
+    char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+    if (!crypt_gensalt_rn(HASH_PREFIX, HASH_COST, nullptr, 0, setting, sizeof setting))
+        return QString::fromUtf16(LOCKED_PASSWORD_HASH);
+    const QByteArray hash = Crypt(password.toUtf8(), setting);
+    return hash.isEmpty() ? QString::fromUtf16(LOCKED_PASSWORD_HASH) : QString::fromLatin1(hash);
+}
+
+bool VerifyPassword(const QString& password, const QString& hash)
+{
+    // Only "$" settings reach crypt: a setting of two plain characters would
+    // select the old DES method instead of failing.
+    const QByteArray stored = hash.toUtf8();
+    if (!stored.startsWith('$'))
+        return false;
+    const QByteArray computed = Crypt(password.toUtf8(), stored.constData());
+    return !computed.isEmpty() && ConstantTimeEquals(computed, stored);
+}
+
+bool IsPasswordHash(const QString& text)
+{
+    return text.startsWith(u'$') || text == QStringView(LOCKED_PASSWORD_HASH);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// One-way password hashes for users.xml: yescrypt strings ("$y$...") made by
+// libxcrypt. Every function is safe to call from several threads at once.
+
+// What an account holds when its password could not be hashed: no password
+// matches it, so a failure locks the account instead of opening it.
+inline constexpr char16_t LOCKED_PASSWORD_HASH[] = u"*";
+
+// A fresh hash of `password` with a random salt, or LOCKED_PASSWORD_HASH when
+// libxcrypt refuses (a password longer than 512 UTF-8 bytes, no randomness
+// for the salt). The password is taken up to its first NUL character.
+QString HashPassword(const QString& password);
+
+// True when `password` hashes to `hash`. The result of the hash is compared in
+// constant time. Anything that is not a hash (empty text, the locked marker,
+// a damaged string) matches no password.
+bool VerifyPassword(const QString& password, const QString& hash);
+
+// True for text that HashPassword can have produced: a crypt string, which
+// begins with "$", or the locked marker "*".
+bool IsPasswordHash(const QString& text);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// What the command line of tarvexd asks for:
+//   tarvexd [--data-dir DIR] [--port N]
+//   tarvexd [--data-dir DIR] user add NAME [--password-stdin] [--home DIR]
+//   tarvexd [--data-dir DIR] user del NAME
+//   tarvexd [--data-dir DIR] user list
+//   tarvexd [--data-dir DIR] user passwd NAME --password-stdin
+//   tarvexd [--data-dir DIR] user set NAME ATTRIBUTE VALUE
+enum class DaemonCommand
+{
+    Serve,
+    Help,
+    UserAdd,
+    UserDelete,
+    UserList,
+    UserPassword,
+    UserSet
+};
+
+struct CDaemonOptions
+{
+    DaemonCommand command = DaemonCommand::Serve;
+    QString strDataDir;       // empty: the default data folder
+    std::optional<int> nPort; // overrides the Port setting for this run
+    QString strUserName;
+    QString strHome; // user add: the home folder; empty: DefaultHome
+    bool bPasswordStdin = false;
+    QString strAttribute; // user set
+    QString strValue;     // user set
+};
+
+// Reads the arguments after the program name. On bad usage returns nullopt
+// and puts the reason in `strError`.
+std::optional<CDaemonOptions> ParseDaemonOptions(const QStringList& arguments, QString& strError);
+
+// The usage text, ending with a line break.
+QString DaemonUsage();

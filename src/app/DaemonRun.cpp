@@ -1,0 +1,82 @@
+#include "app/DaemonRun.h"
+
+#include "app/ConsoleText.h"
+#include "app/DaemonOptions.h"
+#include "app/SignalWatcher.h"
+#include "app/SoundPlayerFactory.h"
+#include "app/UserCommands.h"
+#include "foundation/AppDirectory.h"
+#include "foundation/AppSettings.h"
+#include "foundation/LogFile.h"
+#include "server/FTPServer.h"
+#include "server/ServerHost.h"
+
+#include <QCoreApplication>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void OpenTraceLog(CLogFile& log, const CAppSettings& settings)
+{
+    const int nLogLevel = settings.GetInt(u"Settings", u"LogLevel");
+    if (nLogLevel == 0)
+        return;
+    log.SetLogLevel(nLogLevel);
+    if (!log.Open(GetAppDirectory() + u"ftptrace.log"_s))
+        WriteError(CLogFile::ErrorTitle() + u": "_s + log.ErrorText());
+}
+
+void HintWhenNoAccounts(CFTPServer& server)
+{
+    QList<CUser> users;
+    server.GetUserManager().GetUserList(users);
+    if (!users.isEmpty())
+        return;
+    WriteError(u"there are no accounts yet, so nobody can log in. Add one with:\n"
+               u"  tarvexd --data-dir %1 user add NAME --password-stdin --home FOLDER\n"
+               u"and restart the server."_s.arg(GetAppDirectory()));
+}
+
+} // namespace
+
+int RunDaemon(const CDaemonOptions& options, CAppSettings& settings)
+{
+    CSignalWatcher signalWatcher({SIGTERM, SIGINT});
+    if (!signalWatcher.IsValid()) {
+        WriteError(u"cannot watch for SIGTERM and SIGINT"_s);
+        return EXIT_FAILED;
+    }
+    CLogFile log;
+    OpenTraceLog(log, settings);
+    // The sound player outlives the server, which plays through it.
+    const std::unique_ptr<CSoundPlayer> pSoundPlayer = CreateSoundPlayer();
+    CFTPServer server;
+    server.SetSoundPlayer(pSoundPlayer.get());
+    CServerHost host(server, settings, &log);
+    host.SetTraceStream(stderr);
+    host.SetPortOverride(options.nPort);
+    host.ApplySettings();
+    host.LoadStatistics();
+
+    if (!server.Start()) {
+        host.Shutdown();
+        log.CloseAtProgramEnd();
+        WriteError(u"the server could not listen on port %1"_s.arg(server.GetPort()));
+        return EXIT_FAILED;
+    }
+    HintWhenNoAccounts(server);
+
+    bool bStopping = false;
+    QObject::connect(&signalWatcher, &CSignalWatcher::SignalReceived, &signalWatcher, [&](int) {
+        // Stopping serves notifications from the ending connections, so a
+        // second signal may arrive inside the first stop.
+        if (std::exchange(bStopping, true))
+            return;
+        host.Shutdown();
+        QCoreApplication::quit();
+    });
+    const int nStatus = QCoreApplication::exec();
+    log.CloseAtProgramEnd();
+    return nStatus;
+}

@@ -1,0 +1,197 @@
+#include "app/UserCommands.h"
+
+#include "accounts/UserManager.h"
+#include "app/ConsoleText.h"
+#include "app/DaemonOptions.h"
+#include "server/AccountAttribute.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int Fail(const QString& text, int nStatus = EXIT_FAILED)
+{
+    WriteError(text);
+    return nStatus;
+}
+
+// One line of standard input without its line end; nullopt at end of input.
+std::optional<QString> ReadPasswordLine()
+{
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray line = input.readLine();
+    if (line.isEmpty() && input.atEnd())
+        return std::nullopt;
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+void WarnWhenOpenToAll(const QString& name, const QString& password)
+{
+    if (password.isEmpty())
+        WriteError(u"warning: \"%1\" has no password, so any password opens it"_s.arg(name));
+}
+
+class CUserCommands
+{
+public:
+    CUserCommands(CUserManager& store, const CDaemonOptions& options)
+        : m_Store(store), m_Options(options)
+    {
+    }
+
+    int Run()
+    {
+        switch (m_Options.command) {
+        case DaemonCommand::UserAdd:
+            return Add();
+        case DaemonCommand::UserDelete:
+            return Delete();
+        case DaemonCommand::UserList:
+            return List();
+        case DaemonCommand::UserPassword:
+            return ChangePassword();
+        case DaemonCommand::UserSet:
+            return SetAttribute();
+        default:
+            return Fail(u"not an account command"_s, EXIT_USAGE);
+        }
+    }
+
+private:
+    const QString& Name() const { return m_Options.strUserName; }
+
+    int UnknownAccount() const { return Fail(u"there is no account \"%1\""_s.arg(Name())); }
+    int AccountExists() const { return Fail(u"an account \"%1\" exists already"_s.arg(Name())); }
+
+    // The store keeps a change in memory when its file cannot be written;
+    // writing once more tells whether the change reached the disk.
+    int Saved() const
+    {
+        return m_Store.SaveToFile() ? EXIT_DONE
+                                    : Fail(u"cannot write %1"_s.arg(CUserManager::FilePath()));
+    }
+
+    // The password the command sets: empty without --password-stdin.
+    // nullopt, after saying why, when there is none to use.
+    std::optional<QString> Password() const
+    {
+        if (!m_Options.bPasswordStdin)
+            return QString();
+        const std::optional<QString> password = ReadPasswordLine();
+        if (!password) {
+            WriteError(u"no password on standard input"_s);
+            return std::nullopt;
+        }
+        // A password too long to hash would lock the account.
+        if (!CUser().SetPassword(*password)) {
+            WriteError(u"the password is too long"_s);
+            return std::nullopt;
+        }
+        return password;
+    }
+
+    int Add()
+    {
+        QString home;
+        if (!m_Options.strHome.isEmpty()) {
+            const QFileInfo folder(m_Options.strHome);
+            if (!folder.isDir())
+                return Fail(u"\"%1\" is not an existing folder"_s.arg(m_Options.strHome));
+            home = QDir::cleanPath(folder.absoluteFilePath());
+        }
+        if (CUser existing; m_Store.GetUser(Name(), existing))
+            return AccountExists();
+        const std::optional<QString> password = Password();
+        if (!password)
+            return EXIT_FAILED;
+        if (!m_Store.AddUser(Name(), *password))
+            return AccountExists();
+        if (!home.isEmpty() && !MoveHome(home))
+            return UnknownAccount();
+        WarnWhenOpenToAll(Name(), *password);
+        return Saved();
+    }
+
+    bool MoveHome(const QString& home)
+    {
+        CUser user;
+        if (!m_Store.GetUser(Name(), user))
+            return false;
+        for (CDirectory& directory : user.m_DirectoryArray) {
+            if (directory.m_bIsHomeDir)
+                directory.m_strDir = home;
+        }
+        return m_Store.UpdateUser(Name(), user);
+    }
+
+    int Delete() { return m_Store.DeleteUser(Name()) ? Saved() : UnknownAccount(); }
+
+    int List() const
+    {
+        QList<CUser> users;
+        m_Store.GetUserList(users);
+        QString text;
+        for (const CUser& user : users)
+            text += user.m_strName + u'\n';
+        WriteStdout(text);
+        return EXIT_DONE;
+    }
+
+    int ChangePassword()
+    {
+        CUser user;
+        if (!m_Store.GetUser(Name(), user))
+            return UnknownAccount();
+        const std::optional<QString> password = Password();
+        if (!password)
+            return EXIT_FAILED;
+        user.SetPassword(*password);
+        m_Store.UpdateUser(Name(), user);
+        WarnWhenOpenToAll(Name(), *password);
+        return Saved();
+    }
+
+    int SetAttribute()
+    {
+        CUser user;
+        if (!m_Store.GetUser(Name(), user))
+            return UnknownAccount();
+        switch (ApplyAccountAttribute(user, m_Options.strAttribute, m_Options.strValue)) {
+        case AttributeResult::UnknownAttribute:
+            return Fail(
+                u"there is no attribute \"%1\"; attributes: %2"_s.arg(
+                    m_Options.strAttribute.toUpper(), AccountAttributeNames().join(u", "_s)),
+                EXIT_USAGE);
+        case AttributeResult::DirectoryNotFound:
+            return Fail(u"\"%1\" is not an existing folder"_s.arg(
+                QString(m_Options.strValue).replace(u'+', u' ')));
+        case AttributeResult::Changed:
+            break;
+        }
+        m_Store.UpdateUser(Name(), user);
+        return Saved();
+    }
+
+    CUserManager& m_Store;
+    const CDaemonOptions& m_Options;
+};
+
+} // namespace
+
+int RunUserCommand(const CDaemonOptions& options, const CAppSettings& settings)
+{
+    CUserManager store;
+    store.SetSettings(&settings);
+    if (!store.LoadFromFile())
+        return Fail(u"cannot read %1"_s.arg(CUserManager::FilePath()));
+    return CUserCommands(store, options).Run();
+}

@@ -1,0 +1,422 @@
+#include "foundation/AsyncSocket.h"
+
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kAbandonCheckMs = 250;
+
+// Repeats a system call that a signal interrupted.
+template <typename SystemCall>
+auto RetryOnInterrupt(SystemCall call)
+{
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+bool IsWouldBlock(int nError)
+{
+    return nError == EAGAIN || nError == EWOULDBLOCK;
+}
+
+sockaddr* AsGeneric(sockaddr_in& address)
+{
+    return reinterpret_cast<sockaddr*>(&address);
+}
+
+bool ToDottedText(const sockaddr_in& address, QString& rAddress, quint16& rPort)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    if (!inet_ntop(AF_INET, &address.sin_addr, text, sizeof text))
+        return false;
+    rAddress = QString::fromLatin1(text);
+    rPort = ntohs(address.sin_port);
+    return true;
+}
+
+bool GetIntOption(int nSocket, int nOption, int& rValue)
+{
+    socklen_t length = sizeof rValue;
+    return getsockopt(nSocket, SOL_SOCKET, nOption, &rValue, &length) == 0;
+}
+
+bool AddDescriptorFlags(int nSocket)
+{
+    const int status = fcntl(nSocket, F_GETFL);
+    const int fd = fcntl(nSocket, F_GETFD);
+    return status >= 0 && fd >= 0 && fcntl(nSocket, F_SETFL, status | O_NONBLOCK) == 0
+        && fcntl(nSocket, F_SETFD, fd | FD_CLOEXEC) == 0;
+}
+
+} // namespace
+
+CAsyncSocket::CAsyncSocket() = default;
+
+CAsyncSocket::~CAsyncSocket()
+{
+    Close();
+}
+
+bool CAsyncSocket::Socket()
+{
+    Close();
+    m_nSocket = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    return m_nSocket >= 0 || Fail();
+}
+
+bool CAsyncSocket::Bind(quint16 nPort)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(nPort);
+    return bind(m_nSocket, AsGeneric(address), sizeof address) == 0 || Fail();
+}
+
+bool CAsyncSocket::Create(quint16 nPort, bool bReuseAddress)
+{
+    if (!Socket())
+        return false;
+    const int on = 1;
+    const bool bCreated =
+        (!bReuseAddress || setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 || Fail())
+        && Bind(nPort);
+    if (!bCreated)
+        Close(); // keeps the error of the failed step
+    return bCreated;
+}
+
+bool CAsyncSocket::Listen(int nBacklog)
+{
+    if (listen(m_nSocket, nBacklog) != 0)
+        return Fail();
+    SetMode(Mode::Listening);
+    return true;
+}
+
+int CAsyncSocket::AcceptDescriptor()
+{
+    const int nAccepted =
+        RetryOnInterrupt([this] { return accept4(m_nSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); });
+    if (nAccepted < 0)
+        Fail();
+    return nAccepted;
+}
+
+bool CAsyncSocket::Accept(CAsyncSocket& connected)
+{
+    const int nAccepted = AcceptDescriptor();
+    if (nAccepted < 0)
+        return false;
+    if (connected.Attach(nAccepted))
+        return true;
+    m_nLastError = connected.GetLastError();
+    connected.Close();
+    return false;
+}
+
+bool CAsyncSocket::Connect(const QString& strAddress, quint16 nPort)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(nPort);
+    if (inet_pton(AF_INET, strAddress.toLatin1().constData(), &address.sin_addr) != 1) {
+        m_nLastError = EINVAL;
+        return false;
+    }
+    // Interrupted by a signal, the attempt goes on in the background just as
+    // an EINPROGRESS one does.
+    if (connect(m_nSocket, AsGeneric(address), sizeof address) != 0 && errno != EINPROGRESS && errno != EINTR)
+        return Fail();
+    SetMode(Mode::Connecting);
+    return true;
+}
+
+qint64 CAsyncSocket::Receive(char* pBuffer, qint64 nSize)
+{
+    const qint64 nRead = RetryOnInterrupt([&] { return recv(m_nSocket, pBuffer, size_t(nSize), MSG_DONTWAIT); });
+    if (nRead > 0)
+        return nRead;
+    if (nRead < 0) {
+        Fail();
+        if (IsWouldBlock(m_nLastError))
+            return nRead;
+    }
+    EndOfStream(); // the peer's end, or an error that ends the stream
+    return nRead;
+}
+
+qint64 CAsyncSocket::Peek(char* pBuffer, qint64 nSize)
+{
+    const qint64 nRead =
+        RetryOnInterrupt([&] { return recv(m_nSocket, pBuffer, size_t(nSize), MSG_PEEK | MSG_DONTWAIT); });
+    if (nRead < 0)
+        Fail();
+    return nRead;
+}
+
+bool CAsyncSocket::IsReadable() const
+{
+    pollfd entry{m_nSocket, POLLIN, 0};
+    const int nReady = RetryOnInterrupt([&entry] { return poll(&entry, 1, 0); });
+    return nReady > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+qint64 CAsyncSocket::Send(const char* pData, qint64 nSize)
+{
+    const qint64 nSent = SendSome(pData, nSize);
+    if (nSent < 0 && IsWouldBlock(m_nLastError))
+        RequestSendNotification();
+    return nSent;
+}
+
+bool CAsyncSocket::SendAll(const QByteArray& data, const std::function<bool()>& abandon)
+{
+    const char* pNext = data.constData();
+    qint64 nLeft = data.size();
+    while (nLeft > 0) {
+        const qint64 nSent = SendSome(pNext, nLeft);
+        if (nSent >= 0) {
+            pNext += nSent;
+            nLeft -= nSent;
+        } else if (!IsWouldBlock(m_nLastError) || !WaitUntilWritable(abandon)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CAsyncSocket::RequestSendNotification()
+{
+    m_bSendWanted = true;
+    UpdateNotifiers();
+}
+
+bool CAsyncSocket::ShutDown(int nHow)
+{
+    return shutdown(m_nSocket, nHow) == 0 || Fail();
+}
+
+bool CAsyncSocket::SetOobInline(bool bInline)
+{
+    const int value = bInline ? 1 : 0;
+    if (setsockopt(m_nSocket, SOL_SOCKET, SO_OOBINLINE, &value, sizeof value) != 0)
+        return Fail();
+    m_bOobInline = bInline;
+    UpdateNotifiers();
+    return true;
+}
+
+bool CAsyncSocket::GetPeerName(QString& rAddress, quint16& rPort) const
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    return getpeername(m_nSocket, AsGeneric(address), &length) == 0 && address.sin_family == AF_INET
+        && ToDottedText(address, rAddress, rPort);
+}
+
+bool CAsyncSocket::GetSockName(QString& rAddress, quint16& rPort) const
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    return getsockname(m_nSocket, AsGeneric(address), &length) == 0 && address.sin_family == AF_INET
+        && ToDottedText(address, rAddress, rPort);
+}
+
+int CAsyncSocket::Detach()
+{
+    const int nSocket = m_nSocket;
+    ForgetDescriptor();
+    return nSocket;
+}
+
+bool CAsyncSocket::Attach(int nSocket)
+{
+    Close();
+    m_nSocket = nSocket;
+    int listening = 0;
+    int inlineUrgent = 0;
+    if (!AddDescriptorFlags(nSocket) || !GetIntOption(nSocket, SO_ACCEPTCONN, listening)
+        || !GetIntOption(nSocket, SO_OOBINLINE, inlineUrgent))
+        return Fail();
+    m_bOobInline = inlineUrgent != 0;
+    SetMode(listening ? Mode::Listening : Mode::Connected);
+    return true;
+}
+
+void CAsyncSocket::Close()
+{
+    const int nSocket = m_nSocket;
+    ForgetDescriptor(); // the notifiers go before the descriptor number is free again
+    if (nSocket >= 0)
+        close(nSocket); // never retried: Linux frees the descriptor even when interrupted
+}
+
+void CAsyncSocket::OnAccept(int)
+{
+}
+
+void CAsyncSocket::OnConnect(int)
+{
+}
+
+void CAsyncSocket::OnReceive(int)
+{
+}
+
+void CAsyncSocket::OnSend(int)
+{
+}
+
+void CAsyncSocket::OnClose(int)
+{
+}
+
+void CAsyncSocket::OnOutOfBandData(int)
+{
+    char byte = 0;
+    RetryOnInterrupt([&] { return recv(m_nSocket, &byte, 1, MSG_OOB | MSG_DONTWAIT); });
+}
+
+bool CAsyncSocket::Fail()
+{
+    m_nLastError = errno;
+    return false;
+}
+
+qint64 CAsyncSocket::SendSome(const char* pData, qint64 nSize)
+{
+    const qint64 nSent = RetryOnInterrupt([&] { return send(m_nSocket, pData, size_t(nSize), MSG_NOSIGNAL); });
+    if (nSent < 0)
+        Fail();
+    return nSent;
+}
+
+bool CAsyncSocket::WaitUntilWritable(const std::function<bool()>& abandon)
+{
+    pollfd entry{m_nSocket, POLLOUT, 0};
+    const int nTimeoutMs = abandon ? kAbandonCheckMs : -1;
+    for (;;) {
+        const int nReady = poll(&entry, 1, nTimeoutMs);
+        if (nReady > 0)
+            return true; // writable, or an error that the next send reports
+        if (nReady < 0 && errno != EINTR)
+            return Fail();
+        if (nReady == 0 && abandon()) {
+            m_nLastError = ECANCELED;
+            return false;
+        }
+    }
+}
+
+void CAsyncSocket::EndOfStream()
+{
+    m_bEndOfStream = true;
+    UpdateNotifiers();
+}
+
+void CAsyncSocket::SetMode(Mode eMode)
+{
+    m_eMode = eMode;
+    UpdateNotifiers();
+}
+
+void CAsyncSocket::ForgetDescriptor()
+{
+    DeleteNotifiers();
+    m_nSocket = -1;
+    m_eMode = Mode::Idle;
+    m_bEndOfStream = false;
+    m_bSendWanted = false;
+    m_bOobInline = false;
+}
+
+void CAsyncSocket::UpdateNotifiers()
+{
+    if (m_eMode == Mode::Idle && !m_pReadNotifier)
+        return;
+    if (!m_pReadNotifier) {
+        auto make = [this](QSocketNotifier::Type eType, void (CAsyncSocket::*pHandler)()) {
+            auto pNotifier = std::make_unique<QSocketNotifier>(m_nSocket, eType);
+            pNotifier->setEnabled(false);
+            QObject::connect(pNotifier.get(), &QSocketNotifier::activated, pNotifier.get(),
+                             [this, pHandler] { (this->*pHandler)(); });
+            return pNotifier;
+        };
+        m_pReadNotifier = make(QSocketNotifier::Read, &CAsyncSocket::OnReadReady);
+        m_pWriteNotifier = make(QSocketNotifier::Write, &CAsyncSocket::OnWriteReady);
+        m_pUrgentNotifier = make(QSocketNotifier::Exception, &CAsyncSocket::OnUrgentReady);
+    }
+    Q_ASSERT(m_pReadNotifier->thread() == QThread::currentThread());
+    const bool bConnected = m_eMode == Mode::Connected;
+    m_pReadNotifier->setEnabled(m_eMode == Mode::Listening || (bConnected && !m_bEndOfStream));
+    m_pWriteNotifier->setEnabled(m_eMode == Mode::Connecting || (bConnected && m_bSendWanted));
+    m_pUrgentNotifier->setEnabled(bConnected && !m_bEndOfStream && !m_bOobInline);
+}
+
+void CAsyncSocket::DeleteNotifiers()
+{
+    Q_ASSERT(!m_pReadNotifier || m_pReadNotifier->thread() == QThread::currentThread());
+    m_pReadNotifier.reset();
+    m_pWriteNotifier.reset();
+    m_pUrgentNotifier.reset();
+}
+
+// Each handler below ends with the notification call: the notification may
+// close, re-attach or delete this object.
+
+void CAsyncSocket::OnReadReady()
+{
+    if (m_eMode == Mode::Listening) {
+        OnAccept(0);
+        return;
+    }
+    char byte = 0;
+    const qint64 nPeeked = RetryOnInterrupt([&] { return recv(m_nSocket, &byte, 1, MSG_PEEK | MSG_DONTWAIT); });
+    if (nPeeked > 0) {
+        OnReceive(0);
+        return;
+    }
+    if (nPeeked < 0 && IsWouldBlock(errno))
+        return; // nothing after all
+    const int nError = nPeeked < 0 ? errno : 0;
+    EndOfStream();
+    OnClose(nError);
+}
+
+void CAsyncSocket::OnWriteReady()
+{
+    if (m_eMode == Mode::Connecting) {
+        FinishConnect();
+        return;
+    }
+    m_bSendWanted = false;
+    UpdateNotifiers();
+    OnSend(0);
+}
+
+void CAsyncSocket::OnUrgentReady()
+{
+    OnOutOfBandData(0);
+}
+
+void CAsyncSocket::FinishConnect()
+{
+    int nError = 0;
+    if (!GetIntOption(m_nSocket, SO_ERROR, nError))
+        nError = errno;
+    SetMode(nError == 0 ? Mode::Connected : Mode::Idle);
+    OnConnect(nError);
+}

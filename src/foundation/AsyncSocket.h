@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+// A non-blocking IPv4 TCP socket whose events arrive as virtual
+// notifications on the thread that owns it, one after another, dispatched by
+// that thread's event loop (or by a nested wait on it). Error codes are errno
+// values; 0 means success.
+//
+// Ownership and threads: the owning thread is the one that called Listen,
+// Connect, Accept into this object or Attach; only that thread may use the
+// object, and it must close or destroy it before it ends. To move a
+// connection to another thread, Detach the descriptor on the owning thread,
+// hand the number over, and Attach it to an object on the new thread; from
+// then on its events go there.
+//
+// Notifications:
+// - OnAccept: a connection waits on a listening socket. It repeats while one
+//   waits, so accept it (or close the socket) in the handler.
+// - OnConnect: a Connect finished, with 0 or the reason it failed (for
+//   example ECONNREFUSED); after a failure the socket reports nothing more.
+// - OnReceive: bytes can be read. It repeats while unread bytes wait, so a
+//   handler that leaves them unread is called again at once.
+// - OnClose: the peer closed the connection (0) or reset it (the error). The
+//   end of the stream is reported once: either as OnClose, when the
+//   notification finds it, or as the 0 or error a Receive returns. Reading
+//   stops being watched from then on.
+// - OnSend: the socket can take more bytes again. Only on request: after a
+//   Send ended in EAGAIN, or after RequestSendNotification; once per request.
+// - OnOutOfBandData: an urgent byte waits outside the stream (only when
+//   urgent data is not kept inline). The default reads and drops it; an
+//   override must read it with MSG_OOB too, or it is called again.
+class CAsyncSocket
+{
+public:
+    CAsyncSocket();
+    virtual ~CAsyncSocket(); // closes the socket
+    CAsyncSocket(const CAsyncSocket&) = delete;
+    CAsyncSocket& operator=(const CAsyncSocket&) = delete;
+
+    // A new unbound TCP socket (close-on-exec, non-blocking).
+    bool Socket();
+    // Binds to nPort on all local addresses; 0 lets the system choose a port.
+    bool Bind(quint16 nPort);
+    // Socket, then SO_REUSEADDR when asked, then Bind; closed again on failure.
+    bool Create(quint16 nPort = 0, bool bReuseAddress = false);
+    bool Listen(int nBacklog);
+
+    // Takes a waiting connection; -1 with GetLastError (EAGAIN when none
+    // waits). The descriptor is close-on-exec and non-blocking.
+    int AcceptDescriptor();
+    // Takes a waiting connection into `connected` (closed first), whose
+    // events then arrive on the calling thread.
+    bool Accept(CAsyncSocket& connected);
+
+    // Starts connecting to a dotted IPv4 address. True when the attempt is
+    // under way: OnConnect reports how it ended. False (with GetLastError)
+    // when it failed at once, for example EINVAL for a malformed address.
+    bool Connect(const QString& strAddress, quint16 nPort);
+
+    // Bytes read (> 0); 0 when the peer has closed; -1 on error, EAGAIN when
+    // nothing waits.
+    qint64 Receive(char* pBuffer, qint64 nSize);
+    // Reads without consuming, never blocks; results as Receive, but a 0 or
+    // an error here does not count as the reported end of the stream.
+    qint64 Peek(char* pBuffer, qint64 nSize);
+    // Zero-time test: would a read return at once (bytes, end or error)?
+    bool IsReadable() const;
+
+    // Bytes taken by the system (possibly fewer than nSize); -1 on error.
+    // EAGAIN means none were taken, and OnSend follows once more fit.
+    qint64 Send(const char* pData, qint64 nSize);
+    // Blocks the thread until every byte is taken, waiting with poll() while
+    // the system buffer is full. Events of this thread that arrive meanwhile
+    // wait and are dispatched after the call. When `abandon` is given it is
+    // asked every quarter second while the send is stuck; returning true gives
+    // up with ECANCELED. False on failure, with GetLastError.
+    bool SendAll(const QByteArray& data, const std::function<bool()>& abandon = {});
+    void RequestSendNotification();
+
+    // SHUT_RD, SHUT_WR or SHUT_RDWR.
+    bool ShutDown(int nHow);
+    // Keep urgent bytes in the stream (SO_OOBINLINE), where Receive sees them.
+    bool SetOobInline(bool bInline);
+
+    bool GetPeerName(QString& rAddress, quint16& rPort) const;
+    bool GetSockName(QString& rAddress, quint16& rPort) const;
+
+    // Gives the descriptor up without closing it; the object is closed after.
+    int Detach();
+    // Takes over a descriptor (connected or listening) on the calling thread,
+    // closing whatever this object held before.
+    bool Attach(int nSocket);
+    void Close();
+
+    bool IsOpen() const { return m_nSocket >= 0; }
+    int Descriptor() const { return m_nSocket; }
+    int GetLastError() const { return m_nLastError; }
+
+protected:
+    virtual void OnAccept(int nErrorCode);
+    virtual void OnConnect(int nErrorCode);
+    virtual void OnReceive(int nErrorCode);
+    virtual void OnSend(int nErrorCode);
+    virtual void OnClose(int nErrorCode);
+    virtual void OnOutOfBandData(int nErrorCode);
+
+private:
+    enum class Mode { Idle, Listening, Connecting, Connected };
+
+    bool Fail(); // records errno, returns false
+    qint64 SendSome(const char* pData, qint64 nSize);
+    bool WaitUntilWritable(const std::function<bool()>& abandon);
+    void EndOfStream();
+    void SetMode(Mode eMode);
+    void ForgetDescriptor();
+    void UpdateNotifiers();
+    void DeleteNotifiers();
+    void OnReadReady();
+    void OnWriteReady();
+    void OnUrgentReady();
+    void FinishConnect();
+
+    int m_nSocket = -1;
+    int m_nLastError = 0;
+    Mode m_eMode = Mode::Idle;
+    bool m_bEndOfStream = false; // the peer's end or an error was seen
+    bool m_bSendWanted = false;
+    bool m_bOobInline = false;
+    std::unique_ptr<QSocketNotifier> m_pReadNotifier;
+    std::unique_ptr<QSocketNotifier> m_pWriteNotifier;
+    std::unique_ptr<QSocketNotifier> m_pUrgentNotifier;
+};

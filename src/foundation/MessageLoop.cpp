@@ -1,0 +1,97 @@
+#include "foundation/MessageLoop.h"
+
+#include "foundation/MainThreadCall.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+// Starts the time-out again whenever the main thread dispatches an event,
+// except the time-out's own tick. Application event filters only see events
+// of objects on the main thread.
+class CTimeoutRestarter : public QObject
+{
+public:
+    explicit CTimeoutRestarter(QTimer& timeout)
+        : m_Timeout(timeout)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~CTimeoutRestarter() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent*) override
+    {
+        if (pWatched != &m_Timeout)
+            m_Timeout.start();
+        return false;
+    }
+
+private:
+    QTimer& m_Timeout;
+};
+
+void WaitForMoreEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace
+
+void PumpMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool WaitUntil(const std::function<bool()>& done, int nTimeoutMs)
+{
+    const QDeadlineTimer deadline(nTimeoutMs, Qt::PreciseTimer);
+    QTimer wake; // only wakes the blocked dispatcher when the deadline is due
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        if (!wake.isActive())
+            wake.start(static_cast<int>(deadline.remainingTime()));
+        WaitForMoreEvents();
+    }
+    return true;
+}
+
+bool WaitWithMessageLoop(QThread* pThread, int nTimeoutMs)
+{
+    const QPointer<QThread> thread(pThread);
+    bool bFinishedSignal = false;
+    bool bTimedOut = false;
+    QObject context; // on this thread: the queued finished signal lands here
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    timeout.setTimerType(Qt::PreciseTimer);
+    timeout.setInterval(nTimeoutMs);
+    if (pThread) {
+        // The finishing thread signals this before QThread counts it finished.
+        QObject::connect(pThread, &QThread::finished, &context,
+                         [&bFinishedSignal] { bFinishedSignal = true; });
+    }
+    QObject::connect(&timeout, &QTimer::timeout, &context, [&bTimedOut] { bTimedOut = true; });
+    // A destroyed thread object (QPointer) is also an ended thread.
+    auto hasFinished = [&] { return bFinishedSignal || !thread || !thread->isRunning(); };
+    // Connected before this first test, so an end after it still wakes us.
+    if (hasFinished())
+        return true;
+
+    std::optional<CTimeoutRestarter> restarter;
+    if (IsMainThread())
+        restarter.emplace(timeout);
+    timeout.start();
+    while (!hasFinished() && !bTimedOut)
+        WaitForMoreEvents();
+    return hasFinished();
+}

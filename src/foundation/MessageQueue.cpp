@@ -1,0 +1,148 @@
+#include "foundation/MessageQueue.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+
+#include <algorithm>
+#include <condition_variable>
+
+namespace {
+
+QEvent::Type WakeEventType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+} // namespace
+
+// Lives on the blocked caller's stack; the owning thread signals it.
+struct CMessageQueue::CallState
+{
+    std::mutex lock; // guards the three fields below
+    std::condition_variable finished;
+    bool bFinished = false;
+    bool bRan = false;
+    std::exception_ptr error;
+};
+
+CMessageQueue::CMessageQueue(Handler handler)
+    : m_Handler(std::move(handler))
+{
+}
+
+CMessageQueue::~CMessageQueue()
+{
+    std::deque<Item> abandoned;
+    {
+        std::lock_guard lock(m_Lock);
+        abandoned.swap(m_Items);
+    }
+    for (const Item& item : abandoned) {
+        if (item.pState)
+            Complete(item.pState, false, nullptr);
+    }
+}
+
+void CMessageQueue::Post(CThreadMessage message)
+{
+    Enqueue(Item{std::move(message), nullptr, nullptr});
+}
+
+bool CMessageQueue::Call(const std::function<void()>& call)
+{
+    if (thread() == QThread::currentThread()) {
+        call();
+        return true;
+    }
+    CallState state;
+    Enqueue(Item{{}, &call, &state});
+    std::unique_lock lock(state.lock);
+    state.finished.wait(lock, [&state] { return state.bFinished; });
+    if (state.error)
+        std::rethrow_exception(state.error);
+    return state.bRan;
+}
+
+int CMessageQueue::RemovePending(int nMessage)
+{
+    std::lock_guard lock(m_Lock);
+    return static_cast<int>(std::erase_if(m_Items, [nMessage](const Item& item) {
+        return !item.pCall && item.message.nMessage == nMessage;
+    }));
+}
+
+bool CMessageQueue::IsPending(int nMessage) const
+{
+    std::lock_guard lock(m_Lock);
+    return std::any_of(m_Items.begin(), m_Items.end(), [nMessage](const Item& item) {
+        return !item.pCall && item.message.nMessage == nMessage;
+    });
+}
+
+bool CMessageQueue::event(QEvent* pEvent)
+{
+    // The lock orders the poster's making of the wake event before this
+    // thread reads it (Qt's own queue lock is invisible to ThreadSanitizer).
+    { std::lock_guard lock(m_Lock); }
+    if (pEvent->type() != WakeEventType())
+        return QObject::event(pEvent);
+    // One wake event per item; after RemovePending some find nothing left.
+    Item item;
+    if (TakeNext(item))
+        Deliver(item);
+    return true;
+}
+
+void CMessageQueue::Enqueue(Item item)
+{
+    // The wake event is made before the item is published, so that the lock
+    // orders its allocation before the owning thread frees it.
+    auto* pWake = new QEvent(WakeEventType());
+    {
+        std::lock_guard lock(m_Lock);
+        m_Items.push_back(std::move(item));
+    }
+    QCoreApplication::postEvent(this, pWake);
+}
+
+bool CMessageQueue::TakeNext(Item& item)
+{
+    std::lock_guard lock(m_Lock);
+    if (m_Items.empty())
+        return false;
+    item = std::move(m_Items.front());
+    m_Items.pop_front();
+    return true;
+}
+
+void CMessageQueue::Deliver(const Item& item)
+{
+    if (item.pCall)
+        RunCall(item);
+    else
+        m_Handler(item.message);
+}
+
+void CMessageQueue::RunCall(const Item& item)
+{
+    std::exception_ptr error;
+    try {
+        (*item.pCall)();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    Complete(item.pState, true, error);
+}
+
+void CMessageQueue::Complete(CallState* pState, bool bRan, std::exception_ptr error)
+{
+    // Notify while holding the lock: the caller may destroy the state as soon
+    // as it sees bFinished.
+    std::lock_guard lock(pState->lock);
+    pState->bRan = bRan;
+    pState->error = std::move(error);
+    pState->bFinished = true;
+    pState->finished.notify_all();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "foundation/ThreadMessage.h"
+
+#include <QObject>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+// A mailbox that belongs to the thread the object lives on. Any thread may
+// post messages or make blocking calls; the owning thread's event loop
+// delivers them one by one, in the order they were handed in, between its
+// other events (socket and timer notifications), and also inside nested
+// waits (PumpMessages, WaitUntil, WaitWithMessageLoop).
+//
+// The items wait in our own list under a std::mutex, and only an empty wake
+// event goes through Qt's event queue. That keeps the hand-over visible to
+// ThreadSanitizer (Qt's own queue locks are not), counts what RemovePending
+// drops, and lets any thread ask whether a kind of message is waiting.
+//
+// Threads: m_Items is guarded by m_Lock, which is never held while a handler
+// or a call runs, so handlers may post to their own queue.
+class CMessageQueue : public QObject
+{
+public:
+    using Handler = std::function<void(const CThreadMessage&)>;
+
+    // `handler` runs on the owning thread for every posted message.
+    explicit CMessageQueue(Handler handler);
+    // Releases callers still blocked in Call: their calls are dropped unrun.
+    // Destroy the queue on its own thread, or after that thread has ended.
+    ~CMessageQueue() override;
+
+    CMessageQueue(const CMessageQueue&) = delete;
+    CMessageQueue& operator=(const CMessageQueue&) = delete;
+
+    // Any thread; returns at once.
+    void Post(CThreadMessage message);
+
+    // Any thread: runs `call` on the owning thread and returns after it has
+    // run; an exception it throws is rethrown here. On the owning thread the
+    // call runs at once. The owning thread must keep dispatching events (its
+    // loop, or a nested wait of this layer) or the caller waits for ever.
+    // Returns false only when the queue was destroyed before the call ran.
+    bool Call(const std::function<void()>& call);
+
+    // Drops every waiting message with this number unhandled and returns how
+    // many there were. Blocking calls are never dropped. Any thread.
+    int RemovePending(int nMessage);
+    bool IsPending(int nMessage) const;
+
+protected:
+    bool event(QEvent* pEvent) override;
+
+private:
+    struct CallState;
+    struct Item
+    {
+        CThreadMessage message;
+        const std::function<void()>* pCall = nullptr; // set for a blocking call
+        CallState* pState = nullptr;                  // the blocked caller's wait
+    };
+
+    void Enqueue(Item item);
+    bool TakeNext(Item& item);
+    void Deliver(const Item& item);
+    static void RunCall(const Item& item);
+    static void Complete(CallState* pState, bool bRan, std::exception_ptr error);
+
+    Handler m_Handler;
+    mutable std::mutex m_Lock; // guards m_Items
+    std::deque<Item> m_Items;
+};

@@ -1,0 +1,80 @@
+#include "foundation/NetAddress.h"
+
+#include <QByteArray>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <climits>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+bool MatchDottedPattern(const QString& address, const QString& pattern)
+{
+    const QStringList addressParts = address.split(u'.');
+    const QStringList patternParts = pattern.split(u'.');
+    for (qsizetype i = 0; i < addressParts.size(); ++i) {
+        if (i >= patternParts.size())
+            return false;
+        const QString& wanted = patternParts.at(i);
+        if (wanted != u"*"_s && wanted != addressParts.at(i))
+            return false;
+    }
+    return true;
+}
+
+bool IsPrivateAddress(const QString& address)
+{
+    if (address.isEmpty() || address.compare(u"127.0.0.1"_s, Qt::CaseInsensitive) == 0)
+        return true;
+    static const QString privateNetworks[] = {u"10.*.*.*"_s, u"172.*.*.*"_s, u"192.168.*.*"_s,
+                                              u"169.254.*.*"_s};
+    for (const QString& network : privateNetworks) {
+        if (MatchDottedPattern(address, network))
+            return true;
+    }
+    return false;
+}
+
+QStringList ResolveIPv4Addresses(const QString& hostName)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM; // one entry per address, not one per socket type
+    addrinfo* found = nullptr;
+    if (getaddrinfo(hostName.toUtf8().constData(), nullptr, &hints, &found) != 0)
+        return {};
+    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, &freeaddrinfo);
+
+    QStringList addresses;
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        const auto* ipv4 = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
+        char text[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, &ipv4->sin_addr, text, sizeof text) != nullptr)
+            addresses.append(QString::fromLatin1(text));
+    }
+    return addresses;
+}
+
+QString FirstPublicAddress(const QStringList& addresses)
+{
+    for (const QString& candidate : addresses) {
+        if (!IsPrivateAddress(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+bool GetLocalIPAddress(QString& address)
+{
+    char hostName[HOST_NAME_MAX + 1] = {};
+    address.clear();
+    if (gethostname(hostName, sizeof hostName - 1) != 0)
+        return false;
+    address = FirstPublicAddress(ResolveIPv4Addresses(QString::fromLocal8Bit(hostName)));
+    return !address.isEmpty();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The dotted wildcard rule of the IP filter: `address` and `pattern` are cut
+// at "."; every part of the address must equal the pattern's part of the same
+// number exactly, or that pattern part must be exactly "*". A pattern part
+// that is missing matches nothing, and pattern parts beyond the address's are
+// not looked at. So "192.168.*.*" matches every 192.168.x.y, while
+// "192.168.*" and "*" match no four-part address.
+bool MatchDottedPattern(const QString& address, const QString& pattern);
+
+// True for addresses that other machines on the Internet cannot reach us at:
+// the empty text, 127.0.0.1, and the networks 10.*.*.*, 172.*.*.* (the whole
+// of 172, not only 172.16 to 172.31), 192.168.*.* and 169.254.*.*.
+bool IsPrivateAddress(const QString& address);
+
+// The IPv4 addresses of `hostName` in the order the resolver gives them;
+// empty when it cannot be resolved.
+QStringList ResolveIPv4Addresses(const QString& hostName);
+
+// The first of `addresses` that is not private; empty when there is none.
+QString FirstPublicAddress(const QStringList& addresses);
+
+// The first non-private IPv4 address of this machine's host name, as the
+// resolver orders them. Sets `address` to it and returns true, or empties
+// `address` and returns false when the host has no such address.
+bool GetLocalIPAddress(QString& address);

@@ -1,0 +1,104 @@
+#include "ftp/CommandLine.h"
+
+#include "foundation/CodePage.h"
+
+#include <QLatin1StringView>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct WordSplit
+{
+    QString strWord;
+    QString strRest;
+};
+
+// The part before the first space and everything after it; without a space
+// the whole text is the word.
+WordSplit SplitAtFirstSpace(const QString& text)
+{
+    const qsizetype space = text.indexOf(u' ');
+    if (space < 0)
+        return {text, QString()};
+    return {text.left(space), text.mid(space + 1)};
+}
+
+// Telnet control bytes in front of the word (an interrupt sequence sent with
+// urgent data) must not hide an ABOR.
+void RewriteAbor(CommandLine& command)
+{
+    if (command.strCommand.endsWith("ABOR"_L1))
+        command.strCommand = u"ABOR"_s;
+}
+
+// "SITE WHO x" runs WHO with argument "x"; SITE HELP has a word of its own.
+void RewriteSite(CommandLine& command)
+{
+    if (command.strCommand != "SITE"_L1)
+        return;
+    const WordSplit split = SplitAtFirstSpace(command.strArgument);
+    command.strCommand = split.strWord.toUpper();
+    command.strArgument = split.strRest;
+    if (command.strCommand == "HELP"_L1)
+        command.strCommand = u"SITEHELP"_s;
+}
+
+// "OPTS UTF8 ON" runs UTF8 with argument "ON"; an OPTS line without a value
+// stays an OPTS command.
+void RewriteOpts(CommandLine& command)
+{
+    if (command.strCommand != "OPTS"_L1)
+        return;
+    command.strArgument = command.strArgument.toUpper();
+    if (!command.strArgument.contains(u' '))
+        return;
+    const WordSplit split = SplitAtFirstSpace(command.strArgument);
+    command.strCommand = split.strWord;
+    command.strArgument = split.strRest;
+}
+
+} // namespace
+
+bool IsPathCommandLine(const QByteArray& line)
+{
+    static constexpr std::array<const char*, 20> pathCommands = {
+        "APPE", "DELE", "CWD", "LIST", "MKD", "NLST", "PWD", "RETR", "RMD", "RNFR",
+        "RNTO", "SIZE", "SITE", "MDTM", "STOR", "XCWD", "XMKD", "XPWD", "XRMD", "XCRC"};
+    const qsizetype space = line.indexOf(' ');
+    const QByteArray word = (space < 0 ? line : line.left(space)).toUpper();
+    for (const char* name : pathCommands) {
+        if (word == name)
+            return true;
+    }
+    return false;
+}
+
+QString DecodeCommandLine(const QByteArray& line, bool bUtf8Session)
+{
+    if (bUtf8Session && IsPathCommandLine(line))
+        return FromUtf8String(line);
+    return FromAnsiString(line);
+}
+
+QString CommandTraceText(const QString& line, bool bMaskPassword)
+{
+    const WordSplit split = SplitAtFirstSpace(line);
+    if (!bMaskPassword || split.strWord.toUpper() != "PASS"_L1)
+        return line;
+    return u"PASS "_s + QString(split.strRest.size(), u'*');
+}
+
+std::optional<CommandLine> ParseCommandLine(const QString& line)
+{
+    const WordSplit split = SplitAtFirstSpace(line);
+    CommandLine command{split.strWord.toUpper(), split.strRest};
+    if (command.strCommand.isEmpty())
+        return std::nullopt;
+    RewriteAbor(command);
+    RewriteSite(command);
+    RewriteOpts(command);
+    return command;
+}

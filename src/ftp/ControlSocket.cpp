@@ -1,0 +1,171 @@
+#include "ftp/ControlSocket.h"
+
+#include "foundation/CodePage.h"
+#include "ftp/CommandLine.h"
+#include "server/ConnectThread.h"
+#include "server/FTPServer.h"
+#include "server/ServerMessages.h"
+
+#include <QLatin1StringView>
+
+#include <cerrno>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString strCannotReply = u"無法回應, 已中斷連線"_s;
+
+// Errors of a one-byte peek that mean the peer has gone away.
+bool IsConnectionLostError(int nError)
+{
+    return nError == EINVAL || nError == ENETRESET || nError == ECONNABORTED || nError == ECONNRESET;
+}
+
+} // namespace
+
+CControlSocket::CControlSocket(CConnectThread* pThread)
+    : m_pThread(pThread)
+{
+}
+
+bool CControlSocket::Attach(int nSocket)
+{
+    return CAsyncSocket::Attach(nSocket) && SetOobInline(true);
+}
+
+CFTPServer& CControlSocket::Server() const
+{
+    return *m_pThread->GetServer();
+}
+
+void CControlSocket::PostTraceLine(const QString& strText, int nLevel) const
+{
+    Server().AddTraceLine(nLevel, u"[%1] "_s.arg(m_pThread->GetThreadId()) + strText);
+}
+
+void CControlSocket::CloseAndQuit()
+{
+    Close();
+    m_pThread->PostQuit();
+}
+
+void CControlSocket::OnClose(int /*nErrorCode*/)
+{
+    CloseAndQuit();
+}
+
+void CControlSocket::OnReceive(int /*nErrorCode*/)
+{
+    try {
+        ReceiveBlock();
+    } catch (const std::exception&) {
+        PostTraceLine(u"CControlSocket::OnReceive()發生錯誤"_s, 3);
+    }
+}
+
+void CControlSocket::ReceiveBlock()
+{
+    QByteArray bytes(m_ReceiveBuffer.NextReadSize(), Qt::Uninitialized);
+    const qint64 nRead = Receive(bytes.data(), bytes.size());
+    if (nRead < 0) {
+        if (GetLastError() == EAGAIN || GetLastError() == EWOULDBLOCK)
+            return;
+        PostTraceLine(QString::asprintf("OnReceive error: %d", GetLastError()), 3);
+        m_pThread->PostQuit();
+        return;
+    }
+    if (nRead == 0) {
+        CloseAndQuit();
+        return;
+    }
+    bytes.truncate(nRead);
+    if (!m_ReceiveBuffer.Append(bytes)) {
+        PostTraceLine(u"緩衝區溢位，無效指令:"_s + FromAnsiString(bytes) + u"..."_s, 3);
+        m_pThread->PostQuit();
+        return;
+    }
+    m_pThread->AddBytesReceived(static_cast<int>(nRead));
+    ProcessReceivedLines();
+}
+
+// Runs every complete line waiting in the buffer, in arrival order. A command
+// that waits for its data connection may dispatch this connection's events
+// meanwhile; lines read then are run inside that wait, and this loop finds
+// the buffer emptied by it.
+void CControlSocket::ProcessReceivedLines()
+{
+    while (const std::optional<QByteArray> line = m_ReceiveBuffer.TakeLine()) {
+        if (line->isEmpty())
+            continue;
+        m_strLastCommand = DecodeCommandLine(*line, m_bUtf8);
+        try {
+            ProcessCommand(m_strLastCommand);
+        } catch (const std::exception&) {
+            PostTraceLine(u"處理指令: %1 發生錯誤"_s.arg(m_strLastCommand), 3);
+            CloseAndQuit();
+        }
+    }
+}
+
+void CControlSocket::ProcessCommand(const QString& strLine)
+{
+    PostTraceLine(CommandTraceText(strLine, Server().GetMaskPassword()), 1);
+    const std::optional<CommandLine> command = ParseCommandLine(strLine);
+    if (!command)
+        return;
+    const CommandEntry& entry = FindCommand(command->strCommand);
+    if (entry.bHasArguments && command->strArgument.isEmpty()) {
+        SendResponse(u"501 Syntax error: Invalid number of parameters."_s);
+        return;
+    }
+    if (entry.bNeedsLogin && m_nStatus == STATUS_LOGIN) {
+        SendResponse(u"530 Please login with USER and PASS."_s);
+        return;
+    }
+    (this->*s_CommandHandlers[entry.nCode])(command->strArgument);
+}
+
+bool CControlSocket::SendResponse(const QString& strText)
+{
+    if (IsConnectionDead()) {
+        PostTraceLine(strCannotReply, 2);
+        CloseAndQuit();
+        return false;
+    }
+    const QString strLine = strText + "\r\n"_L1;
+    const QByteArray bytes = m_bUtf8 ? ToUtf8String(strLine) : ToAnsiString(strLine);
+    // A client that stops reading must not hold the thread once the server
+    // wants the connection gone (kick, stop).
+    const auto abandon = [this] { return m_pThread->IsQuitRequested() || m_pThread->IsQuitPosted(); };
+    if (!SendAll(bytes, abandon)) {
+        CloseAndQuit();
+        PostTraceLine(strCannotReply, 2);
+        return false;
+    }
+    PostTraceLine(strText, 2);
+    ReportBytesSent(bytes.size());
+    return true;
+}
+
+// The thread takes at most THREADMSG_MAX_BYTES per report.
+void CControlSocket::ReportBytesSent(qsizetype nBytes) const
+{
+    while (nBytes > 0) {
+        const int nPart = static_cast<int>(qMin<qsizetype>(nBytes, THREADMSG_MAX_BYTES));
+        m_pThread->AddBytesSent(nPart);
+        nBytes -= nPart;
+    }
+}
+
+bool CControlSocket::IsConnectionDead()
+{
+    if (!IsOpen())
+        return true;
+    if (!IsReadable())
+        return false;
+    char byte = 0;
+    const qint64 nPeeked = Peek(&byte, 1);
+    return nPeeked == 0 || (nPeeked < 0 && IsConnectionLostError(GetLastError()));
+}

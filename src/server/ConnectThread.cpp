@@ -1,0 +1,293 @@
+#include "server/ConnectThread.h"
+
+#include "foundation/AppSettings.h"
+#include "ftp/ControlSocket.h"
+#include "server/FTPServer.h"
+#include "server/FaultGuard.h"
+#include "server/ServerMessages.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+#include <unistd.h>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kIdleTickMs = 1000;
+// A thread message of this class alone: fault on purpose (tests).
+constexpr int WM_INJECTFAULT = WM_USER + 400;
+
+qint64 Now()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+// "220- " for every line before the welcome text's last CR LF, then "220 "
+// and whatever follows it.
+QString BuildGreeting(const QString& strWelcome)
+{
+    QString strGreeting;
+    QStringView remaining(strWelcome);
+    for (qsizetype nEnd = remaining.indexOf(u"\r\n"); nEnd >= 0; nEnd = remaining.indexOf(u"\r\n")) {
+        strGreeting += u"220- "_s;
+        strGreeting += remaining.left(nEnd);
+        strGreeting += u"\r\n"_s;
+        remaining = remaining.mid(nEnd + 2);
+    }
+    strGreeting += u"220 "_s;
+    strGreeting += remaining;
+    return strGreeting;
+}
+
+} // namespace
+
+CConnectThread::CConnectThread(CFTPServer* pServer, int nSocket)
+    : m_pWndServer(pServer)
+    , m_hSocket(nSocket)
+    , m_tmLastActivity(Now())
+{
+}
+
+// Runs on the main thread once the thread has finished.
+CConnectThread::~CConnectThread()
+{
+    if (m_hSocket >= 0)
+        ::close(m_hSocket);
+}
+
+QString CConnectThread::GetUserName() const
+{
+    QMutexLocker lock(&m_csTexts);
+    return m_strUserName;
+}
+
+void CConnectThread::SetUserName(const QString& strName)
+{
+    QMutexLocker lock(&m_csTexts);
+    m_strUserName = strName;
+}
+
+QString CConnectThread::GetRemoteHost() const
+{
+    QMutexLocker lock(&m_csTexts);
+    return m_strRemoteHost;
+}
+
+QString CConnectThread::GetStatusText() const
+{
+    QMutexLocker lock(&m_csTexts);
+    return m_strStatus;
+}
+
+void CConnectThread::SetStatusText(const QString& strText)
+{
+    SetStatusTextQuietly(strText);
+    m_pWndServer->PostUserStatus(GetThreadId(), strText);
+}
+
+void CConnectThread::SetStatusTextQuietly(const QString& strText)
+{
+    QMutexLocker lock(&m_csTexts);
+    m_strStatus = strText;
+}
+
+qint64 CConnectThread::GetLoginTime() const
+{
+    QMutexLocker lock(&m_csTexts);
+    return m_tmLogin;
+}
+
+void CConnectThread::SetLoginTime(qint64 nSeconds)
+{
+    QMutexLocker lock(&m_csTexts);
+    m_tmLogin = nSeconds;
+}
+
+void CConnectThread::PostFileEvent(int nCode, const QString& strPath)
+{
+    QString strText;
+    {
+        QMutexLocker lock(&m_csTexts);
+        strText = m_strUserName + u'*' + m_strRemoteHost + u'*' + strPath;
+    }
+    m_pWndServer->PostThreadMessage(THREADMSG_FILEEVENT, nCode, strText);
+}
+
+void CConnectThread::AddBytesSent(int nBytes)
+{
+    AddBytes(THREADMSG_SENT, nBytes);
+}
+
+void CConnectThread::AddBytesReceived(int nBytes)
+{
+    AddBytes(THREADMSG_RECEIVED, nBytes);
+}
+
+// One notification carries at most THREADMSG_MAX_BYTES; a larger count is
+// split so that the totals stay exact.
+void CConnectThread::AddBytes(int nType, int nBytes)
+{
+    MarkActivity();
+    while (nBytes > 0) {
+        const int nPart = std::min(nBytes, THREADMSG_MAX_BYTES);
+        m_pWndServer->PostThreadMessage(nType, nPart);
+        nBytes -= nPart;
+    }
+}
+
+void CConnectThread::MarkActivity()
+{
+    m_tmLastActivity = Now();
+}
+
+void CConnectThread::RequestQuit()
+{
+    m_bQuitRequested = true;
+    PostQuit();
+}
+
+int CConnectThread::GetTransferPercent() const
+{
+    QMutexLocker lock(&m_csTexts);
+    return m_pControlSocket ? m_pControlSocket->GetTransferPercent() : -1;
+}
+
+int CConnectThread::GetTransferSpeed() const
+{
+    QMutexLocker lock(&m_csTexts);
+    return m_pControlSocket ? m_pControlSocket->GetTransferSpeed() : 0;
+}
+
+void CConnectThread::InjectFaultForTesting()
+{
+    PostThreadMessage(WM_INJECTFAULT);
+}
+
+// The event loop runs inside RunGuarded, under the fault guard, so there is
+// no loop left to run afterwards.
+// A fault in a handler ends that handler and reports itself, and the loop
+// ends at the quit that follows; the thread then ends the way it always
+// does, through ExitInstance.
+bool CConnectThread::InitInstance()
+{
+    m_nThreadId = CFTPServer::CurrentThreadId();
+    CFaultGuard guard([this](const QString& strReport) { ReportFault(strReport); });
+    guard.Run([this] {
+        if (StartConnection())
+            exec();
+    });
+    return false;
+}
+
+bool CConnectThread::StartConnection()
+{
+    {
+        auto pControlSocket = std::make_unique<CControlSocket>(this);
+        QMutexLocker lock(&m_csTexts);
+        m_pControlSocket = std::move(pControlSocket);
+    }
+    QString strAddress;
+    quint16 nPort = 0;
+    if (!m_pControlSocket->Attach(std::exchange(m_hSocket, -1)) || !m_pControlSocket->GetPeerName(strAddress, nPort)) {
+        PostQuit();
+        return false;
+    }
+    {
+        QMutexLocker lock(&m_csTexts);
+        m_strRemoteHost = strAddress;
+        m_strUserName = u"<未知帳號>"_s;
+        m_strStatus = u"尚未登入"_s;
+        m_tmLogin = Now();
+    }
+    m_pWndServer->SendThreadStart(this);
+    m_bStartSent = true;
+    if (Admit() == Admission::Refused) {
+        PostQuit();
+        return true;
+    }
+    Greet();
+    StartIdleTimer();
+    return true;
+}
+
+// The counts already include this connection. The first rule that fails
+// decides, and its reply is the only thing the client gets.
+CConnectThread::Admission CConnectThread::Admit()
+{
+    const QString strAddress = GetRemoteHost();
+    QString strRefusal;
+    if (m_pWndServer->CheckMaxUsers())
+        strRefusal = u"421 Too many users are connected, please try again later."_s;
+    else if (!m_pWndServer->IsIPAddressAllowed(strAddress))
+        strRefusal = u"421 Access denied, IP address was rejected by the server."_s;
+    else if (!m_pWndServer->CheckMaxConnectionsForIP(strAddress))
+        strRefusal = u"421 Too many connections for this IP address, please try again later."_s;
+    if (strRefusal.isEmpty())
+        return Admission::Admitted;
+    m_pControlSocket->SendResponse(strRefusal);
+    return Admission::Refused;
+}
+
+// EnableUtf8Option is read now, so a change reaches only later connections.
+void CConnectThread::Greet()
+{
+    const CAppSettings* pSettings = m_pWndServer->GetAppSettings();
+    m_pControlSocket->SetEnableUtf8(pSettings && pSettings->GetBool(u"Settings", u"EnableUtf8Option"));
+    m_pControlSocket->SendResponse(BuildGreeting(m_pWndServer->GetWelcomeMessage()));
+}
+
+void CConnectThread::StartIdleTimer()
+{
+    m_pIdleTimer = new QTimer(ThreadContext());
+    connect(m_pIdleTimer, &QTimer::timeout, ThreadContext(), [this] { OnIdleTick(); });
+    m_pIdleTimer->start(kIdleTickMs);
+}
+
+// The timeout is read at every tick, so a changed setting applies at once.
+void CConnectThread::OnIdleTick()
+{
+    const qint64 nTimeoutSeconds = qint64(m_pWndServer->GetTimeout()) * 60;
+    if (Now() <= m_tmLastActivity + nTimeoutSeconds)
+        return;
+    m_pIdleTimer->stop();
+    m_pControlSocket->SendResponse(u"426 Connection timed out, aborting transfer"_s);
+    PostQuit();
+}
+
+void CConnectThread::OnThreadMessage(const CThreadMessage& message)
+{
+    if (message.nMessage == WM_INJECTFAULT)
+        CFaultGuard::CauseAccessViolation();
+}
+
+void CConnectThread::ReportFault(const QString& strReport)
+{
+    m_pWndServer->PostThreadMessage(THREADMSG_EXCEPTION, static_cast<int>(GetThreadId()), strReport);
+    PostQuit();
+}
+
+// Leaves the list first, so that nobody finds the connection any more, then
+// tells the server, and only then closes the client's connection: a client
+// that sees the end can rely on the server having counted it.
+void CConnectThread::ExitInstance()
+{
+    try {
+        m_pWndServer->RemoveThread(this);
+        if (m_bStartSent)
+            m_pWndServer->SendThreadClose(this);
+    } catch (...) {
+    }
+    DeleteControlSocket();
+}
+
+// Unpublished under the lock, destroyed (closing the connection) after it.
+void CConnectThread::DeleteControlSocket()
+{
+    std::unique_ptr<CControlSocket> pControlSocket;
+    QMutexLocker lock(&m_csTexts);
+    pControlSocket.swap(m_pControlSocket);
+    lock.unlock();
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "foundation/ThreadLoop.h"
+
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class CControlSocket;
+class CFTPServer;
+class QTimer;
+
+// The thread that serves one accepted control connection. It greets or
+// refuses the client, runs the control connection's events one after another,
+// ends the client after too long a silence, survives a processor fault in its
+// own code by ending only this connection, and tells the server what happens
+// through posted notifications.
+//
+// Created by the server on the main thread with the accepted descriptor; the
+// server deletes it on the main thread once it has finished.
+//
+// Threads: the control socket and the idle timer belong to the connection's
+// thread. The user name, the peer address, the status text and the login
+// time are written by that thread and read by others under m_csTexts; the
+// quit request and the last-activity time are atomic.
+class CConnectThread : public CThreadLoop
+{
+public:
+    // Takes ownership of the connected descriptor `nSocket`.
+    CConnectThread(CFTPServer* pServer, int nSocket);
+    ~CConnectThread() override;
+
+    // The kernel id of the connection's thread; 0 until it runs. Any thread.
+    unsigned GetThreadId() const { return m_nThreadId; }
+    CFTPServer* GetServer() const { return m_pWndServer; }
+
+    // Any thread.
+    QString GetUserName() const;
+    void SetUserName(const QString& strName);
+    QString GetRemoteHost() const;
+    QString GetStatusText() const;
+    // Also tells the server, which shows it on the online users page.
+    void SetStatusText(const QString& strText);
+    // Changes the text without telling the server.
+    void SetStatusTextQuietly(const QString& strText);
+    // Seconds since 1970.
+    qint64 GetLoginTime() const;
+    void SetLoginTime(qint64 nSeconds);
+    qint64 GetLastActivity() const { return m_tmLastActivity; }
+
+    // Connection thread: reports a file event ("user*address*path") to the
+    // server.
+    void PostFileEvent(int nCode, const QString& strPath);
+    // Connection thread: counts traffic towards the server's totals and
+    // keeps the connection from timing out.
+    void AddBytesSent(int nBytes);
+    void AddBytesReceived(int nBytes);
+
+    // Set by the server's DisconnectThread. Any thread.
+    bool IsQuitRequested() const { return m_bQuitRequested; }
+    // Sets the quit-requested flag and asks the thread to end.
+    void RequestQuit();
+    // A quit has been posted to this thread (and is waiting or done).
+    bool IsQuitPending() const { return IsQuitPosted(); }
+
+    // Figures of the running transfer; safe from any thread (-1 and 0 when
+    // the control connection does not exist yet or any more).
+    int GetTransferPercent() const;
+    int GetTransferSpeed() const;
+
+    // Connection thread only.
+    CControlSocket* GetControlSocket() const { return m_pControlSocket.get(); }
+
+    // Test hook: the thread faults (an invalid write) when it handles this
+    // request, as a bug in command handling would.
+    void InjectFaultForTesting();
+
+protected:
+    bool InitInstance() override;
+    void OnThreadMessage(const CThreadMessage& message) override;
+    void ExitInstance() override;
+
+private:
+    enum class Admission { Refused, Admitted };
+
+    bool StartConnection();
+    Admission Admit();
+    void Greet();
+    void StartIdleTimer();
+    void OnIdleTick();
+    void ReportFault(const QString& strReport);
+    void AddBytes(int nType, int nBytes);
+    void MarkActivity();
+    void DeleteControlSocket();
+
+    CFTPServer* const m_pWndServer;
+    int m_hSocket; // until the control socket takes it over (connection thread)
+    std::atomic<unsigned> m_nThreadId{0};
+    std::atomic<bool> m_bQuitRequested{false};
+    std::atomic<qint64> m_tmLastActivity;
+    bool m_bStartSent = false; // connection thread
+
+    mutable QMutex m_csTexts; // guards the four fields below and m_pControlSocket
+    QString m_strUserName;
+    QString m_strRemoteHost;
+    QString m_strStatus;
+    qint64 m_tmLogin = 0;
+    // Created, used and deleted on the connection thread; other threads
+    // reach it only through GetTransferPercent/GetTransferSpeed.
+    std::unique_ptr<CControlSocket> m_pControlSocket;
+
+    QTimer* m_pIdleTimer = nullptr; // connection thread, child of ThreadContext()
+};

@@ -1,0 +1,196 @@
+#include "server/FTPServer.h"
+
+#include "foundation/MessageLoop.h"
+#include "server/ConnectThread.h"
+#include "server/FaultGuard.h"
+#include "server/FTPEventSink.h"
+#include "server/ListenSocket.h"
+#include "server/ServerNotifier.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// How long Stop waits for one connection thread, counted again after every
+// notification the main thread handles meanwhile.
+constexpr int kThreadStopTimeoutMs = 5000;
+constexpr int kMinimumBacklog = 5;
+
+} // namespace
+
+CFTPServer::CFTPServer()
+    : m_strAddress(u"default"_s)
+    , m_strWelcomeMessage(u"Welcome to Quillon Tarvex Server"_s)
+    , m_strGoodbyeMessage(u"Bye"_s)
+    , m_pNotifier(std::make_unique<CServerNotifier>(*this))
+{
+    m_EventActions.SetTraceCallback([this](int nLevel, const QString& text) { AddTraceLine(nLevel, text); });
+    CFaultGuard::InstallOnce();
+    m_UserManager.LoadFromFile();
+    m_SecurityManager.LoadFromFile();
+}
+
+CFTPServer::~CFTPServer()
+{
+    Stop();
+    WaitForLiveThreads();
+}
+
+bool CFTPServer::Start()
+{
+    if (m_bRunning)
+        return false;
+    m_UserManager.LoadFromFile();
+    m_SecurityManager.LoadFromFile();
+    ReloadEventActions();
+
+    // Address reuse lets a restarted server take its port back while closed
+    // connections linger in TIME_WAIT; a port another socket listens on
+    // still cannot be taken.
+    const int nPort = m_nPort;
+    auto pListenSocket = std::make_unique<CListenSocket>(*this);
+    const bool bListening = nPort >= 0 && nPort <= 0xFFFF && pListenSocket->Create(quint16(nPort), true)
+        && pListenSocket->Listen(std::max(m_nMaxIPConnections.load(), kMinimumBacklog));
+    if (!bListening) {
+        AddTraceLine(3, u"[%1] 無法啟動伺服器，通訊埠 %2 已被佔用！"_s.arg(CurrentThreadId()).arg(nPort));
+        return false;
+    }
+    m_pListenSocket = std::move(pListenSocket);
+    m_bRunning = true;
+    m_pNotifier->SetStatisticsPeriod(m_nStatisticsInterval);
+    AddTraceLine(0, u"[%1] 伺服器已啟動，通訊埠 %2 。"_s.arg(CurrentThreadId()).arg(nPort));
+
+    QMutexLocker lock(&m_csData);
+    m_bUseExternalAddress = m_strAddress.contains(u'外');
+    m_LoginAttempts.Clear();
+    return true;
+}
+
+bool CFTPServer::Stop()
+{
+    if (!m_bRunning)
+        return false;
+    m_pNotifier->StopTimers();
+    m_bRunning = false;
+    m_pListenSocket.reset();
+    while (CConnectThread* pThread = FirstThread())
+        StopThread(pThread);
+    AddTraceLine(0, u"[%1] 伺服器已停止"_s.arg(CurrentThreadId()));
+    return true;
+}
+
+int CFTPServer::GetListeningPort() const
+{
+    QString strAddress;
+    quint16 nPort = 0;
+    if (!m_pListenSocket || !m_pListenSocket->GetSockName(strAddress, nPort))
+        return 0;
+    return nPort;
+}
+
+void CFTPServer::OnAccept(int nSocket)
+{
+    auto* pThread = new CConnectThread(this, nSocket);
+    QObject::connect(pThread, &QThread::finished, m_pNotifier->Context(),
+                     [this, pThread] { OnThreadFinished(pThread); });
+    AddThread(pThread);
+    ++m_nLiveThreads;
+    pThread->start();
+    if (pThread->isRunning() || pThread->isFinished())
+        return;
+    // The system refused a new thread: the connection is closed unserved.
+    RemoveThread(pThread);
+    --m_nLiveThreads;
+    delete pThread;
+}
+
+void CFTPServer::OnThreadFinished(CConnectThread* pThread)
+{
+    pThread->wait();
+    delete pThread;
+    --m_nLiveThreads;
+}
+
+CConnectThread* CFTPServer::FirstThread() const
+{
+    QMutexLocker lock(&m_csThreadList);
+    return m_ThreadList.isEmpty() ? nullptr : m_ThreadList.constFirst();
+}
+
+// The thread object is deleted on this thread once its thread has finished,
+// which can happen inside the wait; afterwards the pointer is only compared.
+void CFTPServer::StopThread(CConnectThread* pThread)
+{
+    const unsigned nThreadId = pThread->GetThreadId();
+    AddTraceLine(0, u"[%1] 關閉執行緒..."_s.arg(nThreadId));
+    if (pThread->isRunning())
+        pThread->setPriority(QThread::HighestPriority);
+    pThread->PostQuit();
+    if (WaitWithMessageLoop(pThread, kThreadStopTimeoutMs))
+        AddTraceLine(0, u"[%1] 執行緒已停止"_s.arg(nThreadId));
+    else
+        AddTraceLine(3, u"[%1] 無法正常結束執行緒"_s.arg(nThreadId));
+    RemoveThread(pThread);
+}
+
+// Threads that outlived Stop's wait still use this object; it must not go
+// before them. They have all been asked to quit.
+void CFTPServer::WaitForLiveThreads()
+{
+    while (m_nLiveThreads > 0)
+        WaitUntil([this] { return m_nLiveThreads == 0; }, kThreadStopTimeoutMs);
+}
+
+void CFTPServer::RunHandler(const QString& strFailure, const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        AddTraceLine(3, strFailure);
+    }
+}
+
+void CFTPServer::AddTraceLine(int nLevel, const QString& text)
+{
+    if (QThread::currentThread() == m_pNotifier->Context()->thread())
+        DeliverTraceLine(nLevel, text);
+    else
+        m_pNotifier->Post(CServerNotifier::WM_SERVERTRACE, quintptr(nLevel), text);
+}
+
+void CFTPServer::DeliverTraceLine(int nLevel, const QString& text)
+{
+    CFTPEventSink* pSink = m_pEventSink;
+    if (!pSink)
+        return;
+    try {
+        pSink->OnTraceMessage(nLevel, text);
+    } catch (...) {
+        pSink->OnTraceMessage(3, u"CFTPServer::AddTraceLine()發生錯誤"_s);
+    }
+}
+
+unsigned CFTPServer::CurrentThreadId()
+{
+    return static_cast<unsigned>(gettid());
+}
+
+quintptr CFTPServer::PackThreadMessage(int nType, int nValue)
+{
+    return quintptr(quint16(nType)) | (quintptr(quint32(nValue)) << 16);
+}
+
+int CFTPServer::ThreadMessageType(quintptr wParam)
+{
+    return int(wParam & 0xFFFF);
+}
+
+int CFTPServer::ThreadMessageValue(quintptr wParam)
+{
+    return int(quint32(wParam >> 16));
+}

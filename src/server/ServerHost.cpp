@@ -1,0 +1,231 @@
+#include "server/ServerHost.h"
+
+#include "foundation/AppSettings.h"
+#include "foundation/CodePage.h"
+#include "foundation/LogFile.h"
+#include "server/FTPServer.h"
+#include "server/RemoteIPConfig.h"
+#include "server/ServerMessages.h"
+
+#include <algorithm>
+#include <climits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QStringView kSettings = u"Settings";
+constexpr QStringView kRemoteIP = u"RemoteIP";
+constexpr QStringView kStatistics = u"Statistics";
+
+struct PersistedCounter
+{
+    int nIndex;
+    QStringView key;
+};
+
+// Counter 1 (current connections) is never persisted.
+constexpr PersistedCounter kPersistedCounters[] = {
+    {COUNTER_TOTAL_CONNECTIONS, u"TotalConnections"},
+    {COUNTER_FILES_DOWNLOADED, u"FilesDownloaded"},
+    {COUNTER_FILES_UPLOADED, u"FilesUploaded"},
+    {COUNTER_FAILED_DOWNLOADS, u"FailedDownloads"},
+    {COUNTER_FAILED_UPLOADS, u"FailedUploads"},
+    {COUNTER_MAX_CONNECTIONS, u"MaxConnectionCount"},
+};
+
+int SecondsToMilliseconds(int nSeconds)
+{
+    return int(std::clamp<qint64>(qint64(nSeconds) * 1000, INT_MIN, INT_MAX));
+}
+
+// The low end of a filter entry: the text before the first range separator.
+QStringView LowEnd(const QString& entry)
+{
+    const auto separator = std::find_if(entry.cbegin(), entry.cend(),
+                                        [](QChar ch) { return u"|,;- "_s.contains(ch); });
+    return QStringView(entry.cbegin(), separator);
+}
+
+} // namespace
+
+CServerHost::CServerHost(CFTPServer& server, CAppSettings& settings, CLogFile* pLogFile)
+    : m_Server(server), m_Settings(settings), m_pLogFile(pLogFile)
+{
+    m_Server.SetAppSettings(&m_Settings);
+    m_Server.GetUserManager().SetSettings(&m_Settings);
+    m_Server.SetEventSink(this);
+}
+
+CServerHost::~CServerHost()
+{
+    m_Server.SetEventSink(nullptr);
+}
+
+void CServerHost::ApplySettings()
+{
+    const CAppSettings& s = m_Settings;
+    m_Server.SetPort(m_nPortOverride.value_or(s.GetInt(kSettings, u"Port")));
+    m_Server.SetPassiveRange(s.GetInt(kSettings, u"MinPassivePort"),
+                             s.GetInt(kSettings, u"MaxPassivePort"));
+    m_Server.SetAddress(s.GetString(kSettings, u"Address"));
+    m_Server.SetMaxUsers(s.GetInt(kSettings, u"MaxUsers"));
+    m_Server.SetMaxIPConnections(s.GetInt(kSettings, u"MaxIPConnections"));
+    m_Server.SetTimeout(s.GetInt(kSettings, u"Timeout"));
+    m_Server.SetWelcomeMessage(s.GetString(kSettings, u"WelcomeMsg"));
+    m_Server.SetGoodbyeMessage(s.GetString(kSettings, u"GoodbyeMsg"));
+    m_Server.SetTimeFormat(s.GetInt(kSettings, u"TimeFormat"));
+    m_Server.SetShowHiddenFiles(s.GetBool(kSettings, u"ShowHiddenFiles"));
+    m_Server.SetEnableStatistics(s.GetBool(kSettings, u"EnableStatistics"));
+    m_Server.SetEnableProgress(s.GetBool(kSettings, u"EnableProgress"));
+    m_Server.SetDisplaySpeed(s.GetBool(kSettings, u"DisplaySpeed"));
+    m_Server.SetAllowQuotaOverflow(s.GetBool(kSettings, u"AllowQuotaOverflow"));
+    m_Server.SetDeleteIncompleteUploads(s.GetBool(kSettings, u"DeleteIncompleteUploads"));
+    m_Server.SetStatisticsInterval(
+        SecondsToMilliseconds(s.GetInt(kSettings, u"StatisticsInterval")));
+    CRemoteIPConfig remote;
+    remote.strWebSite = s.GetString(kRemoteIP, u"WebSite");
+    remote.strProxy = s.GetString(kRemoteIP, u"Proxy");
+    remote.strUserName = s.GetString(kRemoteIP, u"UserName");
+    remote.strPassword = s.GetString(kRemoteIP, u"Password");
+    remote.nInterval = s.GetInt(kRemoteIP, u"Interval");
+    m_Server.SetRemoteIPConfig(remote);
+
+    m_Server.SetMaskPassword(s.GetBool(kSettings, u"MaskPassword"));
+    m_Server.SetShowVirtualPath(s.GetBool(kSettings, u"ShowVirtualPath"));
+    if (m_pLogFile)
+        m_pLogFile->SetLogLevel(s.GetInt(kSettings, u"LogLevel"));
+    m_Server.SetIPFilterMode(s.GetInt(kSettings, u"IPFilterMode"));
+    m_Server.SetAllowForeignAddress(s.GetInt(kSettings, u"AllowForeignAddress") != 0);
+    m_Server.SetMaxLoginAttempts(s.GetInt(kSettings, u"MaxLoginAttempts"));
+    ApplyCodePage();
+}
+
+void CServerHost::ApplyCodePage()
+{
+    const QString strCodePage = m_Settings.GetString(kSettings, u"CodePage");
+    if (!SetAnsiCodePage(strCodePage)) {
+        m_Server.AddTraceLine(
+            3, u"[%1] 無法使用字碼頁 %2，沿用 %3"_s.arg(
+                   QString::number(CFTPServer::CurrentThreadId()), strCodePage, AnsiCodePage()));
+    }
+}
+
+void CServerHost::LoadStatistics()
+{
+    for (const PersistedCounter& counter : kPersistedCounters) {
+        const int nValue = m_Settings.GetInt(kStatistics, counter.key);
+        m_Server.SetCounter(counter.nIndex, nValue);
+        OnCounterChanged(counter.nIndex, nValue);
+    }
+    m_Server.SetTotalReceived(
+        quint64(m_Settings.MigrateLegacyTotal(kStatistics, u"TotalReceived", u"TotalReceived64")));
+    OnTotalReceived(m_Server.GetTotalReceived());
+    m_Server.SetTotalSent(
+        quint64(m_Settings.MigrateLegacyTotal(kStatistics, u"TotalSent", u"TotalSent64")));
+    OnTotalSent(m_Server.GetTotalSent());
+}
+
+void CServerHost::SaveStatistics()
+{
+    for (const PersistedCounter& counter : kPersistedCounters)
+        m_Settings.WriteInt(kStatistics, counter.key, m_Server.GetCounter(counter.nIndex));
+    m_Settings.WriteInt64(kStatistics, u"TotalReceived64", qint64(m_Server.GetTotalReceived()));
+    m_Settings.WriteInt64(kStatistics, u"TotalSent64", qint64(m_Server.GetTotalSent()));
+}
+
+void CServerHost::Shutdown()
+{
+    m_Server.Stop();
+    SaveStatistics();
+}
+
+void CServerHost::OnUserConnect(unsigned threadId, const QString& user, const QString& address)
+{
+    if (m_pForwardSink)
+        m_pForwardSink->OnUserConnect(threadId, user, address);
+}
+
+void CServerHost::OnUserDisconnect(unsigned threadId, const QString& user)
+{
+    if (m_pForwardSink)
+        m_pForwardSink->OnUserDisconnect(threadId, user);
+}
+
+void CServerHost::OnUserStatus(unsigned threadId, const QString& status)
+{
+    if (m_pForwardSink)
+        m_pForwardSink->OnUserStatus(threadId, status);
+}
+
+void CServerHost::OnTraceMessage(int level, const QString& text)
+{
+    if (m_pLogFile)
+        m_pLogFile->WriteTrace(level, text);
+    if (m_pTraceStream)
+        WriteTraceToStream(level, text);
+    if (m_pForwardSink)
+        m_pForwardSink->OnTraceMessage(level, text);
+}
+
+void CServerHost::WriteTraceToStream(int level, const QString& text)
+{
+    QByteArray lines;
+    for (const QStringView piece : QStringView(text).split(u"\r\n"))
+        lines += "L" + QByteArray::number(level) + ' ' + piece.toUtf8() + '\n';
+    std::fwrite(lines.constData(), 1, std::size_t(lines.size()), m_pTraceStream);
+    std::fflush(m_pTraceStream);
+}
+
+void CServerHost::OnTotalReceived(quint64 bytes)
+{
+    if (m_pForwardSink)
+        m_pForwardSink->OnTotalReceived(bytes);
+}
+
+void CServerHost::OnTotalSent(quint64 bytes)
+{
+    if (m_pForwardSink)
+        m_pForwardSink->OnTotalSent(bytes);
+}
+
+void CServerHost::OnCounterChanged(int index, int value)
+{
+    if (m_pForwardSink)
+        m_pForwardSink->OnCounterChanged(index, value);
+}
+
+void CServerHost::OnGuestMessage(const QString& user, const QString& address, const QString& text)
+{
+    if (m_pForwardSink)
+        m_pForwardSink->OnGuestMessage(user, address, text);
+}
+
+void CServerHost::OnTransferProgress(unsigned threadId, int percent)
+{
+    if (m_pForwardSink)
+        m_pForwardSink->OnTransferProgress(threadId, percent);
+}
+
+void CServerHost::OnTransferSpeed(unsigned threadId, int speed)
+{
+    if (m_pForwardSink)
+        m_pForwardSink->OnTransferSpeed(threadId, speed);
+}
+
+// The address goes in as a range of one ("a.b.c.d a.b.c.d"), the way the
+// security page stores addresses, unless an entry already starts with it.
+void CServerHost::OnAddressBlocked(const QString& address)
+{
+    CSecurityManager& filter = m_Server.GetSecurityManager();
+    QStringList entries = filter.GetIPList();
+    const bool bListed = std::any_of(entries.cbegin(), entries.cend(), [&](const QString& entry) {
+        return LowEnd(entry).compare(address, Qt::CaseInsensitive) == 0;
+    });
+    if (!bListed) {
+        entries.append(address + u' ' + address);
+        filter.UpdateIPList(entries);
+    }
+    if (m_pForwardSink)
+        m_pForwardSink->OnAddressBlocked(address);
+}

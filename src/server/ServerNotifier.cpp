@@ -1,0 +1,62 @@
+#include "server/ServerNotifier.h"
+
+#include "server/FTPServer.h"
+#include "server/ServerMessages.h"
+
+CServerNotifier::CServerNotifier(CFTPServer& server)
+    : m_Server(server)
+    , m_Queue([this](const CThreadMessage& message) { Dispatch(message); })
+{
+    QObject::connect(&m_StatisticsTimer, &QTimer::timeout, &m_Queue, [this] { m_Server.OnStatisticsTick(); });
+}
+
+void CServerNotifier::Post(int nMessage, quintptr wParam, const QString& text)
+{
+    m_Queue.Post(CThreadMessage{nMessage, wParam, text});
+}
+
+void CServerNotifier::Call(const std::function<void()>& call)
+{
+    m_Queue.Call(call);
+}
+
+void CServerNotifier::SetStatisticsPeriod(int nMilliseconds)
+{
+    if (nMilliseconds > 0)
+        m_StatisticsTimer.start(nMilliseconds);
+    else
+        m_StatisticsTimer.stop();
+}
+
+void CServerNotifier::StopTimers()
+{
+    m_StatisticsTimer.stop();
+}
+
+void CServerNotifier::Dispatch(const CThreadMessage& message)
+{
+    const auto nThreadId = static_cast<unsigned>(message.wParam);
+    switch (message.nMessage) {
+    case WM_THREADMSG:
+        m_Server.OnThreadMessage(CFTPServer::ThreadMessageType(message.wParam),
+                                 CFTPServer::ThreadMessageValue(message.wParam), message.strText);
+        break;
+    case WM_USERSTATUS:
+        m_Server.OnUserStatus(nThreadId, message.strText);
+        break;
+    case WM_INCOMINGMESSAGE:
+        m_Server.OnIncomingMessage(nThreadId, message.strText);
+        break;
+    case WM_USERCONNECTED:
+        m_Server.OnUserConnected(nThreadId);
+        break;
+    case WM_SERVERTRACE:
+        m_Server.DeliverTraceLine(static_cast<int>(message.wParam), message.strText);
+        break;
+    case WM_ADDRESSBLOCKED:
+        m_Server.OnAddressBlocked(message.strText);
+        break;
+    default:
+        break;
+    }
+}
