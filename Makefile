@@ -25,3 +25,10 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Tarvex against vsftpd and pure-ftpd on this machine (as root; see bench/README.md).
+.PHONY: bench
+bench: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target tarvexd -j$(JOBS)
+	./bench/run.sh $(BUILD)/bin/tarvexd

@@ -60,6 +60,30 @@ void RewriteOpts(CommandLine& command)
     command.strArgument = split.strRest;
 }
 
+// Where the passwords of a password-carrying command begin in the raw line,
+// -1 when it carries none: PSWD (old and new password), SITE ADDUSER (after
+// the account name) and SITE SETATTR with the PASSWORD attribute.
+qsizetype SecretArgumentStart(const QString& line)
+{
+    const std::optional<CommandLine> command = ParseCommandLine(line);
+    if (!command)
+        return -1;
+    const QString& argument = command->strArgument;
+    const qsizetype argumentStart = line.size() - argument.size();
+    if (command->strCommand == "PSWD"_L1)
+        return argumentStart;
+    const WordSplit account = SplitAtFirstSpace(argument);
+    const qsizetype afterAccount = argumentStart + account.strWord.size() + 1;
+    if (command->strCommand == "ADDUSER"_L1)
+        return account.strRest.isEmpty() ? -1 : afterAccount;
+    if (command->strCommand == "SETATTR"_L1) {
+        const WordSplit attribute = SplitAtFirstSpace(account.strRest);
+        if (attribute.strWord.toUpper() == "PASSWORD"_L1 && !attribute.strRest.isEmpty())
+            return afterAccount + attribute.strWord.size() + 1;
+    }
+    return -1;
+}
+
 } // namespace
 
 bool IsPathCommandLine(const QByteArray& line)
@@ -86,9 +110,14 @@ QString DecodeCommandLine(const QByteArray& line, bool bUtf8Session)
 QString CommandTraceText(const QString& line, bool bMaskPassword)
 {
     const WordSplit split = SplitAtFirstSpace(line);
-    if (!bMaskPassword || split.strWord.toUpper() != "PASS"_L1)
+    if (!bMaskPassword)
         return line;
-    return u"PASS "_s + QString(split.strRest.size(), u'*');
+    if (split.strWord.toUpper() == "PASS"_L1)
+        return u"PASS "_s + QString(split.strRest.size(), u'*');
+    const qsizetype secret = SecretArgumentStart(line);
+    if (secret < 0)
+        return line;
+    return line.left(secret) + QString(line.size() - secret, u'*');
 }
 
 std::optional<CommandLine> ParseCommandLine(const QString& line)

@@ -25,7 +25,8 @@ bool IsPathCommandLine(const QByteArray& line);
 QString DecodeCommandLine(const QByteArray& line, bool bUtf8Session);
 
 // What the trace shows for a received line. With masking on, a PASS line
-// shows one "*" per character of its argument, so the password never reaches
+// shows one "*" per character of its argument, and so do the passwords of
+// PSWD, SITE ADDUSER and SITE SETATTR ... PASSWORD, so no password reaches
 // a log.
 QString CommandTraceText(const QString& line, bool bMaskPassword);
 

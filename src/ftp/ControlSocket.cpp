@@ -2,6 +2,7 @@
 
 #include "foundation/CodePage.h"
 #include "ftp/CommandLine.h"
+#include "ftp/DataSocket.h"
 #include "server/ConnectThread.h"
 #include "server/FTPServer.h"
 #include "server/ServerMessages.h"
@@ -96,6 +97,10 @@ void CControlSocket::ReceiveBlock()
 // the buffer emptied by it.
 void CControlSocket::ProcessReceivedLines()
 {
+    // A finished transfer's data connection goes before the next command,
+    // which may already want a new one.
+    if (m_pThread->RemovePendingMessages(WM_DESTROYDATACONNECTION) > 0)
+        DestroyDataConnection();
     while (const std::optional<QByteArray> line = m_ReceiveBuffer.TakeLine()) {
         if (line->isEmpty())
             continue;

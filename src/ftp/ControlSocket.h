@@ -5,13 +5,17 @@
 #include "ftp/CommandTable.h"
 #include "ftp/ReceiveBuffer.h"
 #include "ftp/SessionStatus.h"
+#include "ftp/TransferFigures.h"
 
 #include <QString>
 
 #include <array>
+#include <memory>
 
 class CConnectThread;
+class CDataSocket;
 class CFTPServer;
+class CVirtualFileSystem;
 
 // The FTP command interpreter of one client connection. It reads command
 // lines, decodes and parses them, runs them through the command table, sends
@@ -28,6 +32,9 @@ class CControlSocket : public CAsyncSocket
 {
 public:
     explicit CControlSocket(CConnectThread* pThread);
+    // Destroys the data connection (counting an upload against the quota)
+    // and asks the thread to end.
+    ~CControlSocket() override;
 
     // Takes over the accepted descriptor; urgent bytes stay in the stream,
     // so an ABOR sent as urgent data is read as a line like any other.
@@ -43,8 +50,19 @@ public:
 
     // Progress of a running download in percent, -1 when none runs; speed of
     // the data connection in KB/s. Any thread.
-    int GetTransferPercent() const { return -1; }
-    int GetTransferSpeed() const { return 0; }
+    int GetTransferPercent() const;
+    int GetTransferSpeed() const;
+
+    // Data connections (TransferCommands.cpp), on the connection's thread.
+    // Deletes the data connection and forgets PORT, PASV and REST; the
+    // thread runs it for WM_DESTROYDATACONNECTION.
+    void DestroyDataConnection();
+    // What the data connection reads and changes of the session.
+    CConnectThread* GetThread() const { return m_pThread; }
+    int GetStatus() const { return m_nStatus; }
+    void SetStatus(int nStatus) { m_nStatus = nStatus; }
+    // A transfer command is waiting for its data connection to be made.
+    bool IsWaitingForDataConnection() const { return m_bWaitingForDataConnection; }
 
 protected:
     void OnReceive(int nErrorCode) override;
@@ -80,6 +98,47 @@ private:
     void DoPswd(const QString& strArgument);
     bool OldPasswordMatches(const QString& strPassword) const;
 
+    // SITE administration, SITE MSG, FEAT and XCRC (SiteCommands.cpp). Each
+    // administration row runs DoSiteCommand with its own code, which refuses
+    // users without the administrator right.
+    template <int nCode> void DoAdminCommand(const QString& strArgument) { DoSiteCommand(nCode, strArgument); }
+    void DoSiteCommand(int nCode, const QString& strArgument);
+    void DoMsg(const QString& strArgument);
+    void DoFeat(const QString& strArgument);
+    void DoXcrc(const QString& strArgument);
+
+    // Paths and file commands (FileCommands.cpp, FileInfoCommands.cpp):
+    // PWD, CWD, CDUP, MKD, RMD, DELE, RNFR, RNTO, SIZE, MDTM and REST.
+    // The session's view of the disk, made from the account copy and the
+    // current directory.
+    CVirtualFileSystem FileSystem() const;
+    // The virtual path of a local path that a check has accepted.
+    QString VirtualPathOf(const QString& strLocalPath) const;
+    // CheckFileAccess for a command that reads or removes a file: false,
+    // with "550 File not found." or "550 Permission denied." sent, unless
+    // the file may be used.
+    bool CheckFileOrReply(const QString& strPath, int nRight, QString& strLocalPath);
+    void DoPwd(const QString& strArgument);
+    void DoCwd(const QString& strArgument);
+    void DoCdup(const QString& strArgument);
+    void ChangeDirectory(const QString& strPath);
+    void DoMkd(const QString& strArgument);
+    void DoRmd(const QString& strArgument);
+    void DoDele(const QString& strArgument);
+    void DoRnfr(const QString& strArgument);
+    void DoRnto(const QString& strArgument);
+    void DoSize(const QString& strArgument);
+    void DoMdtm(const QString& strArgument);
+    void DoRest(const QString& strArgument);
+
+    // Listings (ListCommands.cpp): LIST and NLST.
+    void DoList(const QString& strArgument);
+    void DoNlst(const QString& strArgument);
+    void SendDirectoryListing(const QString& strArgument, bool bNamesOnly);
+    // The listing text of the argument (options removed); false, with the
+    // reply sent, when the path cannot be listed.
+    bool BuildDirectoryListing(const QString& strArgument, QString& strText, bool bNamesOnly);
+
     CConnectThread* const m_pThread;
     QString m_strUser;              // the name given with USER
     bool m_bEnableUtf8 = false;     // OPTS UTF8 allowed
@@ -89,4 +148,34 @@ private:
     CReceiveBuffer m_ReceiveBuffer;
     QString m_strCurrentDir;        // current virtual directory, "/" after login
     CUser m_User;                   // the account as it was at login
+
+    // File commands: the rename source and the restart offset.
+    bool m_bRenameFile = false;     // the rename source is a file, not a folder
+    QString m_strRenameFrom;        // local path of the rename source; kept after RNTO
+    qint64 m_nRestartOffset = 0;    // as REST gave it, negative included; the next transfer reads it
+
+    // Data connections and transfers (TransferCommands.cpp): PORT, PASV,
+    // P@SW, RETR, STOR, APPE and ABOR.
+    // Opens the connection that PORT or PASV prepared and waits for it (the
+    // thread's events keep flowing meanwhile); false when that failed, with
+    // the reply sent.
+    bool CreateDataConnection();
+    bool ConnectActiveDataSocket();
+    void DeleteDataSocket();
+    void DoPort(const QString& strArgument);
+    void DoPasv(const QString& strArgument);
+    void DoRetr(const QString& strArgument);
+    void DoStor(const QString& strArgument);
+    void DoAppe(const QString& strArgument);
+    void StartUploadCommand(const QString& strArgument, bool bAppend);
+    void DoAbor(const QString& strArgument);
+    QString TransferPathText(const QString& strLocalPath) const;
+
+    bool m_bPassiveMode = false;    // PASV was the last of PORT and PASV
+    int m_nDataPort = -1;           // from PORT; -1 for none
+    QString m_strDataAddress;       // from PORT; empty for none
+    std::unique_ptr<CDataSocket> m_pDataSocket;
+    bool m_bWaitingForDataConnection = false;
+    // Written by the data connection on this thread, read by the main thread.
+    CTransferFigures m_TransferFigures;
 };

@@ -60,25 +60,25 @@ CConnectThread::~CConnectThread()
 
 QString CConnectThread::GetUserName() const
 {
-    QMutexLocker lock(&m_csTexts);
+    std::lock_guard lock(m_csTexts);
     return m_strUserName;
 }
 
 void CConnectThread::SetUserName(const QString& strName)
 {
-    QMutexLocker lock(&m_csTexts);
+    std::lock_guard lock(m_csTexts);
     m_strUserName = strName;
 }
 
 QString CConnectThread::GetRemoteHost() const
 {
-    QMutexLocker lock(&m_csTexts);
+    std::lock_guard lock(m_csTexts);
     return m_strRemoteHost;
 }
 
 QString CConnectThread::GetStatusText() const
 {
-    QMutexLocker lock(&m_csTexts);
+    std::lock_guard lock(m_csTexts);
     return m_strStatus;
 }
 
@@ -90,19 +90,19 @@ void CConnectThread::SetStatusText(const QString& strText)
 
 void CConnectThread::SetStatusTextQuietly(const QString& strText)
 {
-    QMutexLocker lock(&m_csTexts);
+    std::lock_guard lock(m_csTexts);
     m_strStatus = strText;
 }
 
 qint64 CConnectThread::GetLoginTime() const
 {
-    QMutexLocker lock(&m_csTexts);
+    std::lock_guard lock(m_csTexts);
     return m_tmLogin;
 }
 
 void CConnectThread::SetLoginTime(qint64 nSeconds)
 {
-    QMutexLocker lock(&m_csTexts);
+    std::lock_guard lock(m_csTexts);
     m_tmLogin = nSeconds;
 }
 
@@ -110,7 +110,7 @@ void CConnectThread::PostFileEvent(int nCode, const QString& strPath)
 {
     QString strText;
     {
-        QMutexLocker lock(&m_csTexts);
+        std::lock_guard lock(m_csTexts);
         strText = m_strUserName + u'*' + m_strRemoteHost + u'*' + strPath;
     }
     m_pWndServer->PostThreadMessage(THREADMSG_FILEEVENT, nCode, strText);
@@ -151,13 +151,13 @@ void CConnectThread::RequestQuit()
 
 int CConnectThread::GetTransferPercent() const
 {
-    QMutexLocker lock(&m_csTexts);
+    std::lock_guard lock(m_csTexts);
     return m_pControlSocket ? m_pControlSocket->GetTransferPercent() : -1;
 }
 
 int CConnectThread::GetTransferSpeed() const
 {
-    QMutexLocker lock(&m_csTexts);
+    std::lock_guard lock(m_csTexts);
     return m_pControlSocket ? m_pControlSocket->GetTransferSpeed() : 0;
 }
 
@@ -186,7 +186,7 @@ bool CConnectThread::StartConnection()
 {
     {
         auto pControlSocket = std::make_unique<CControlSocket>(this);
-        QMutexLocker lock(&m_csTexts);
+        std::lock_guard lock(m_csTexts);
         m_pControlSocket = std::move(pControlSocket);
     }
     QString strAddress;
@@ -196,7 +196,7 @@ bool CConnectThread::StartConnection()
         return false;
     }
     {
-        QMutexLocker lock(&m_csTexts);
+        std::lock_guard lock(m_csTexts);
         m_strRemoteHost = strAddress;
         m_strUserName = u"<未知帳號>"_s;
         m_strStatus = u"尚未登入"_s;
@@ -259,7 +259,9 @@ void CConnectThread::OnIdleTick()
 
 void CConnectThread::OnThreadMessage(const CThreadMessage& message)
 {
-    if (message.nMessage == WM_INJECTFAULT)
+    if (message.nMessage == WM_DESTROYDATACONNECTION && m_pControlSocket)
+        m_pControlSocket->DestroyDataConnection();
+    else if (message.nMessage == WM_INJECTFAULT)
         CFaultGuard::CauseAccessViolation();
 }
 
@@ -287,7 +289,7 @@ void CConnectThread::ExitInstance()
 void CConnectThread::DeleteControlSocket()
 {
     std::unique_ptr<CControlSocket> pControlSocket;
-    QMutexLocker lock(&m_csTexts);
+    std::unique_lock lock(m_csTexts);
     pControlSocket.swap(m_pControlSocket);
     lock.unlock();
 }

@@ -2,11 +2,11 @@
 
 #include "foundation/ThreadLoop.h"
 
-#include <QMutex>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class CControlSocket;
 class CFTPServer;
@@ -102,7 +102,7 @@ private:
     std::atomic<qint64> m_tmLastActivity;
     bool m_bStartSent = false; // connection thread
 
-    mutable QMutex m_csTexts; // guards the four fields below and m_pControlSocket
+    mutable std::mutex m_csTexts; // guards the four fields below and m_pControlSocket
     QString m_strUserName;
     QString m_strRemoteHost;
     QString m_strStatus;

@@ -65,9 +65,13 @@ bool CFTPServer::Start()
     m_pNotifier->SetStatisticsPeriod(m_nStatisticsInterval);
     AddTraceLine(0, u"[%1] 伺服器已啟動，通訊埠 %2 。"_s.arg(CurrentThreadId()).arg(nPort));
 
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     m_bUseExternalAddress = m_strAddress.contains(u'外');
     m_LoginAttempts.Clear();
+    if (m_bUseExternalAddress) {
+        UpdateExternalAddress();
+        ArmRefreshTimer();
+    }
     return true;
 }
 
@@ -76,6 +80,7 @@ bool CFTPServer::Stop()
     if (!m_bRunning)
         return false;
     m_pNotifier->StopTimers();
+    m_RefreshCountdown.Stop();
     m_bRunning = false;
     m_pListenSocket.reset();
     while (CConnectThread* pThread = FirstThread())
@@ -118,7 +123,7 @@ void CFTPServer::OnThreadFinished(CConnectThread* pThread)
 
 CConnectThread* CFTPServer::FirstThread() const
 {
-    QMutexLocker lock(&m_csThreadList);
+    std::lock_guard lock(m_csThreadList);
     return m_ThreadList.isEmpty() ? nullptr : m_ThreadList.constFirst();
 }
 

@@ -3,19 +3,20 @@
 #include "accounts/SecurityManager.h"
 #include "accounts/UserManager.h"
 #include "server/EventActions.h"
+#include "server/ExternalAddress.h"
 #include "server/LoginAttempts.h"
 #include "server/RemoteIPConfig.h"
 #include "server/ServerMessages.h"
 
 #include <QHash>
 #include <QList>
-#include <QRecursiveMutex>
 #include <QString>
 
 #include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class CAppSettings;
 class CConnectThread;
@@ -39,7 +40,9 @@ class CSoundPlayer;
 // Locks: m_csThreadList guards m_ThreadList; m_csData guards the counters and
 // totals, the per-address connection counts, the texts among the settings,
 // the remote-address settings and the failed-login records. The only nesting
-// is m_csData, then m_csThreadList.
+// is m_csData, then m_csThreadList. Both are re-entrant (handlers on the main
+// thread call back into the server) and standard mutexes, which
+// ThreadSanitizer can follow.
 class CFTPServer
 {
 public:
@@ -73,8 +76,10 @@ public:
     void SetAddress(const QString& strAddress);
     QString GetAddress() const;
     // The address PASV announces: the Address setting, or the external
-    // address once one is known.
-    QString GetPassiveAddress() const;
+    // address once one is known. While the external address is wanted but
+    // none is known, it is fetched now, on the calling thread, holding the
+    // data lock; empty when that fails.
+    QString GetPassiveAddress();
     void SetMaxUsers(int n) { m_nMaxUsers = n; }
     int GetMaxUsers() const { return m_nMaxUsers; }
     void SetMaxIPConnections(int n) { m_nMaxIPConnections = n; }
@@ -116,6 +121,23 @@ public:
     bool GetDisplaySpeed() const { return m_bDisplaySpeed; }
     void SetRemoteIPConfig(const CRemoteIPConfig& config);
     CRemoteIPConfig GetRemoteIPConfig() const;
+
+    // --- External address (FTPServerExternalAddress.cpp) --------------------
+    // Fetches the external address under the data lock; a failed fetch keeps
+    // the old one. Any thread.
+    void UpdateExternalAddress();
+    // Fetches the page of the RemoteIP settings and finds the first address
+    // in it. True with the address (empty when the page has none); false,
+    // leaving rAddress as it was, when the page could not be fetched.
+    bool FetchExternalAddress(QString& rAddress);
+    // The first address in a page's text, traced; empty when there is none.
+    QString ParseExternalAddress(const QString& strText);
+    // Starts timer 2 for the refresh choice of the settings (main thread).
+    void ArmRefreshTimer();
+    // Tests fetch from another port with a shorter time limit, and shorten
+    // the refresh minute; set them before the server starts.
+    CExternalAddressFetcher& GetExternalAddressFetcher() { return m_ExternalAddressFetcher; }
+    CRefreshCountdown& GetRefreshCountdown() { return m_RefreshCountdown; }
     // Set before Start; the sink must outlive the server or be replaced.
     void SetEventSink(CFTPEventSink* pSink) { m_pEventSink = pSink; }
     // Where admission reads EnableUtf8Option; null reads as off.
@@ -213,7 +235,6 @@ public:
 private:
     friend class CListenSocket;
     friend class CServerNotifier;
-class CSoundPlayer;
 
     // Accepted descriptor -> new connection thread (main thread).
     void OnAccept(int nSocket);
@@ -225,6 +246,7 @@ class CSoundPlayer;
     // Runs a handler; a failure inside is traced with `strFailure`.
     void RunHandler(const QString& strFailure, const std::function<void()>& handler);
     void OnStatisticsTick();
+    void OnRefreshTimer();
     void DeliverTraceLine(int nLevel, const QString& text);
     void OnAddressBlocked(const QString& strAddress);
     void OnFileEvent(int nCode, const QString& text);
@@ -236,10 +258,10 @@ class CSoundPlayer;
     CUserManager m_UserManager;
     CSecurityManager m_SecurityManager;
 
-    mutable QRecursiveMutex m_csThreadList;
+    mutable std::recursive_mutex m_csThreadList;
     QList<CConnectThread*> m_ThreadList; // m_csThreadList
 
-    mutable QRecursiveMutex m_csData;
+    mutable std::recursive_mutex m_csData;
     std::array<int, COUNTER_COUNT> m_nCounters{}; // m_csData
     quint64 m_nTotalReceived = 0;                 // m_csData
     quint64 m_nTotalSent = 0;                     // m_csData
@@ -277,6 +299,8 @@ class CSoundPlayer;
     std::atomic<const CAppSettings*> m_pAppSettings{nullptr};
 
     CEventActions m_EventActions; // locks itself
+    CExternalAddressFetcher m_ExternalAddressFetcher; // read-only while the server runs
+    CRefreshCountdown m_RefreshCountdown{[this] { OnRefreshTimer(); }}; // timer 2, main thread
 
     // Main thread only.
     int m_nLiveThreads = 0;

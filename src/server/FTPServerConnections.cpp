@@ -24,7 +24,7 @@ bool CFTPServer::CheckMaxUsers()
 {
     bool bExceeded = false;
     {
-        QMutexLocker lock(&m_csData);
+        std::lock_guard lock(m_csData);
         bExceeded = m_nCounters[COUNTER_CURRENT_CONNECTIONS] > m_nMaxUsers;
     }
     if (bExceeded)
@@ -58,7 +58,7 @@ bool CFTPServer::CheckMaxConnectionsForIP(const QString& strAddress)
     constexpr int kHardLimit = 99;
     bool bAllowed = false;
     try {
-        QMutexLocker lock(&m_csData);
+        std::lock_guard lock(m_csData);
         const int nCount = m_mapIPConnections.value(strAddress, 0);
         bAllowed = nCount <= m_nMaxIPConnections && nCount <= kHardLimit;
     } catch (...) {
@@ -72,19 +72,19 @@ bool CFTPServer::CheckMaxConnectionsForIP(const QString& strAddress)
 
 int CFTPServer::GetConnectionCount(const QString& strAddress) const
 {
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     return m_mapIPConnections.value(strAddress, 0);
 }
 
 void CFTPServer::AddThread(CConnectThread* pThread)
 {
-    QMutexLocker lock(&m_csThreadList);
+    std::lock_guard lock(m_csThreadList);
     m_ThreadList.append(pThread);
 }
 
 bool CFTPServer::RemoveThread(CConnectThread* pThread)
 {
-    QMutexLocker lock(&m_csThreadList);
+    std::lock_guard lock(m_csThreadList);
     return m_ThreadList.removeOne(pThread);
 }
 
@@ -126,7 +126,7 @@ int CFTPServer::OnThreadStart(CConnectThread* pThread)
         const unsigned nThreadId = pThread->GetThreadId();
         const QString strAddress = pThread->GetRemoteHost();
         {
-            QMutexLocker lock(&m_csData);
+            std::lock_guard lock(m_csData);
             int& nCurrent = m_nCounters[COUNTER_CURRENT_CONNECTIONS];
             ++nCurrent;
             ++m_nCounters[COUNTER_TOTAL_CONNECTIONS];
@@ -148,7 +148,7 @@ void CFTPServer::OnThreadClose(CConnectThread* pThread)
         const QString strAddress = pThread->GetRemoteHost();
         const QString strUser = pThread->GetUserName();
         {
-            QMutexLocker lock(&m_csData);
+            std::lock_guard lock(m_csData);
             --m_nCounters[COUNTER_CURRENT_CONNECTIONS];
             const auto it = m_mapIPConnections.find(strAddress);
             if (it != m_mapIPConnections.end() && --it.value() <= 0)
@@ -163,7 +163,7 @@ void CFTPServer::OnThreadClose(CConnectThread* pThread)
 
 CConnectThread* CFTPServer::FindThread(unsigned nThreadId) const
 {
-    QMutexLocker lock(&m_csThreadList);
+    std::lock_guard lock(m_csThreadList);
     for (CConnectThread* pThread : m_ThreadList) {
         if (pThread->GetThreadId() == nThreadId)
             return pThread;
@@ -174,7 +174,7 @@ CConnectThread* CFTPServer::FindThread(unsigned nThreadId) const
 void CFTPServer::DisconnectThread(unsigned nThreadId)
 {
     {
-        QMutexLocker lock(&m_csThreadList);
+        std::lock_guard lock(m_csThreadList);
         CConnectThread* pThread = FindThread(nThreadId);
         if (!pThread)
             return;
@@ -186,7 +186,7 @@ void CFTPServer::DisconnectThread(unsigned nThreadId)
 void CFTPServer::KickUser(const QString& strUserOrAddress)
 {
     const bool bByAddress = IsDottedAddress(strUserOrAddress);
-    QMutexLocker lock(&m_csThreadList);
+    std::lock_guard lock(m_csThreadList);
     for (CConnectThread* pThread : std::as_const(m_ThreadList)) {
         const QString strKey = bByAddress ? pThread->GetRemoteHost() : pThread->GetUserName();
         if (strKey.compare(strUserOrAddress, Qt::CaseInsensitive) == 0)
@@ -196,7 +196,7 @@ void CFTPServer::KickUser(const QString& strUserOrAddress)
 
 void CFTPServer::GetOnlineUsersList(QString& text) const
 {
-    QMutexLocker lock(&m_csThreadList);
+    std::lock_guard lock(m_csThreadList);
     for (const CConnectThread* pThread : m_ThreadList) {
         text += pThread->GetUserName() + u'\t' + pThread->GetRemoteHost() + u'\t'
             + FormatCLocaleTime(pThread->GetLoginTime()) + u'\t' + pThread->GetStatusText() + u"\r\n"_s;

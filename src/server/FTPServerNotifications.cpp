@@ -70,12 +70,12 @@ void CFTPServer::OnThreadMessage(int nType, int nValue, const QString& text)
     RunHandler(u"CFTPServer::OnThreadMessage()發生錯誤！"_s, [&] {
         switch (nType) {
         case THREADMSG_SENT: {
-            QMutexLocker lock(&m_csData);
+            std::lock_guard lock(m_csData);
             m_nTotalSent += quint64(std::max(nValue, 0));
             break;
         }
         case THREADMSG_RECEIVED: {
-            QMutexLocker lock(&m_csData);
+            std::lock_guard lock(m_csData);
             m_nTotalReceived += quint64(std::max(nValue, 0));
             break;
         }
@@ -169,7 +169,7 @@ void CFTPServer::ReportTransferFigures()
 {
     QList<TransferFigures> figures;
     {
-        QMutexLocker lock(&m_csThreadList);
+        std::lock_guard lock(m_csThreadList);
         for (const CConnectThread* pThread : std::as_const(m_ThreadList))
             figures.append({pThread->GetThreadId(), pThread->GetTransferPercent(), pThread->GetTransferSpeed()});
     }
@@ -189,7 +189,7 @@ void CFTPServer::ReportFailedLogin(const QString& strAddress)
     const int nLimit = m_nMaxLoginAttempts;
     if (nLimit == 0)
         return;
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     if (!m_LoginAttempts.CountFailure(strAddress, nLimit))
         return;
     m_pNotifier->Post(CServerNotifier::WM_ADDRESSBLOCKED, 0, strAddress);
@@ -204,7 +204,7 @@ void CFTPServer::OnAddressBlocked(const QString& strAddress)
 
 QList<CFTPServer::CLoginAttempt> CFTPServer::GetLoginAttempts() const
 {
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     return m_LoginAttempts.Records();
 }
 
@@ -212,7 +212,7 @@ int CFTPServer::GetCounter(int nIndex) const
 {
     if (nIndex < 0 || nIndex >= COUNTER_COUNT)
         return 0;
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     return m_nCounters[nIndex];
 }
 
@@ -220,36 +220,36 @@ void CFTPServer::SetCounter(int nIndex, int nValue)
 {
     if (nIndex < 0 || nIndex >= COUNTER_COUNT)
         return;
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     m_nCounters[nIndex] = nValue;
 }
 
 void CFTPServer::AddToCounter(int nIndex, int nDelta)
 {
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     m_nCounters[nIndex] += nDelta;
 }
 
 quint64 CFTPServer::GetTotalReceived() const
 {
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     return m_nTotalReceived;
 }
 
 void CFTPServer::SetTotalReceived(quint64 nBytes)
 {
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     m_nTotalReceived = nBytes;
 }
 
 quint64 CFTPServer::GetTotalSent() const
 {
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     return m_nTotalSent;
 }
 
 void CFTPServer::SetTotalSent(quint64 nBytes)
 {
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     m_nTotalSent = nBytes;
 }

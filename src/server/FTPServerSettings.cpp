@@ -18,57 +18,50 @@ void CFTPServer::GetPassiveRange(int& nMin, int& nMax) const
 
 void CFTPServer::SetAddress(const QString& strAddress)
 {
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     m_strAddress = strAddress;
 }
 
 QString CFTPServer::GetAddress() const
 {
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     return m_strAddress;
 }
 
-QString CFTPServer::GetPassiveAddress() const
-{
-    QMutexLocker lock(&m_csData);
-    if (m_bUseExternalAddress && !m_strExternalAddress.isEmpty())
-        return m_strExternalAddress;
-    return m_strAddress;
-}
 
 void CFTPServer::SetWelcomeMessage(const QString& text)
 {
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     m_strWelcomeMessage = text;
 }
 
 QString CFTPServer::GetWelcomeMessage() const
 {
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     return m_strWelcomeMessage;
 }
 
 void CFTPServer::SetGoodbyeMessage(const QString& text)
 {
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     m_strGoodbyeMessage = text;
 }
 
 QString CFTPServer::GetGoodbyeMessage() const
 {
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     return m_strGoodbyeMessage;
 }
 
 void CFTPServer::SetRemoteIPConfig(const CRemoteIPConfig& config)
 {
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     m_RemoteIPConfig = config;
 }
 
 CRemoteIPConfig CFTPServer::GetRemoteIPConfig() const
 {
-    QMutexLocker lock(&m_csData);
+    std::lock_guard lock(m_csData);
     return m_RemoteIPConfig;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/FaultReport.h"
+
 #include <QString>
 
 #include <csetjmp>
@@ -22,14 +24,12 @@ class QObject;
 // Faults on other threads, or outside Run, keep their usual effect.
 //
 // The signal handler runs on an alternate stack of the guard's own, so a
-// stack overflow is caught too; it only writes into the guard's fixed buffer.
+// stack overflow is caught too; it only writes the report's fixed buffer.
 class CFaultGuard
 {
 public:
-    // Called on the guarded thread, after the jump, with the report:
-    // "Exception caught by ThreadExceptionHandler():" with the fault code
-    // (the signal number), the instruction address, the access type and
-    // address, and 32 return addresses of the faulting stack.
+    // Called on the guarded thread, after the jump, with the report of the
+    // fault (FaultReport.h).
     using FaultCallback = std::function<void(const QString& strReport)>;
 
     // On the thread to guard.
@@ -64,13 +64,7 @@ private:
     bool DeliverGuarded(QObject* pReceiver, QEvent* pEvent);
     void Recover();
 
-    void WriteReport(int nSignal, const siginfo_t* pInfo, const void* pContext);
-    void AppendText(const char* pszText);
-    void AppendHex(std::uintptr_t nValue);
-    void AppendStackTrace(std::uintptr_t nFramePointer);
-
     static constexpr std::size_t kAltStackSize = 64 * 1024;
-    static constexpr std::size_t kReportSize = 2048;
 
     FaultCallback m_OnFault;
     volatile sig_atomic_t m_bArmed = 0;
@@ -79,10 +73,7 @@ private:
     // Set just before a guarded delivery passes the event back to Qt, so
     // that the hook lets that one delivery through.
     bool m_bPassThrough = false;
-    std::uintptr_t m_nStackLow = 0;
-    std::uintptr_t m_nStackHigh = 0;
+    CFaultReport m_Report; // written by the signal handler
     std::unique_ptr<char[]> m_pAltStack;
     stack_t m_PreviousAltStack{};
-    char m_szReport[kReportSize] = {};
-    std::size_t m_nReportLength = 0;
 };

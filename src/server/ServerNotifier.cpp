@@ -1,7 +1,6 @@
 #include "server/ServerNotifier.h"
 
 #include "server/FTPServer.h"
-#include "server/ServerMessages.h"
 
 CServerNotifier::CServerNotifier(CFTPServer& server)
     : m_Server(server)

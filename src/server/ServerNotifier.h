@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/MessageQueue.h"
+#include "server/ServerMessages.h"
 
 #include <QString>
 #include <QTimer>
@@ -24,8 +25,8 @@ public:
     CServerNotifier& operator=(const CServerNotifier&) = delete;
 
     // Messages of the server itself, beside the WM_ numbers of connections.
-    static constexpr int WM_SERVERTRACE = 0x0400 + 300;     // level + trace line
-    static constexpr int WM_ADDRESSBLOCKED = 0x0400 + 301;  // address text
+    static constexpr int WM_SERVERTRACE = WM_USER + 300;    // level + trace line
+    static constexpr int WM_ADDRESSBLOCKED = WM_USER + 301; // address text
 
     void Post(int nMessage, quintptr wParam, const QString& text = {});
     // Runs `call` on the main thread and returns once it ran.

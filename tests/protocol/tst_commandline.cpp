@@ -166,6 +166,19 @@ private slots:
         QTest::newRow("other command") << u"USER bob"_s << true << u"USER bob"_s;
         QTest::newRow("longer word") << u"PASSX secret"_s << true << u"PASSX secret"_s;
         QTest::newRow("leading space") << u" PASS x"_s << true << u" PASS x"_s;
+        QTest::newRow("password change") << u"PSWD old new"_s << true << u"PSWD *******"_s;
+        QTest::newRow("site password change") << u"site pswd old new"_s << true
+                                              << u"site pswd *******"_s;
+        QTest::newRow("new account") << u"SITE ADDUSER bob s3cret"_s << true
+                                     << u"SITE ADDUSER bob ******"_s;
+        QTest::newRow("new account without password") << u"SITE ADDUSER bob"_s << true
+                                                       << u"SITE ADDUSER bob"_s;
+        QTest::newRow("password attribute") << u"SITE SETATTR bob password s3cret"_s << true
+                                            << u"SITE SETATTR bob password ******"_s;
+        QTest::newRow("other attribute") << u"SITE SETATTR bob ENABLE 1"_s << true
+                                         << u"SITE SETATTR bob ENABLE 1"_s;
+        QTest::newRow("password change, masking off") << u"PSWD old new"_s << false
+                                                      << u"PSWD old new"_s;
     }
 
     void traceText()

@@ -254,7 +254,7 @@ private slots:
             QCOMPARE(client.Send(normal), normal.size());
         QCOMPARE(client.Send(urgent, MSG_OOB), urgent.size());
         QCOMPARE(client.Send(after + "NOOP\r\n"), after.size() + 6);
-        QVERIFY(client.WaitFor("502 Command not implemented - Try HELP.\r\n200 OK\r\n"));
+        QVERIFY(client.WaitFor("226 ABOR command successful.\r\n200 OK\r\n"));
         QTRY_VERIFY(Harness().ConnectionTraces(1).contains(traced));
     }
 

@@ -115,6 +115,17 @@ private slots:
         QVERIFY(!user.CheckPassword(u"ab c"_s));
     }
 
+    // A password too long to hash must lock the account, never open it.
+    void passwordTooLongToHashLocks()
+    {
+        CUser user = AccountWithHome(u"/srv/bob"_s);
+        const QString tooLong(600, u'x');
+        QCOMPARE(ApplyAccountAttribute(user, u"PASSWORD"_s, tooLong), AttributeResult::Changed);
+        QVERIFY(user.HasPassword());
+        QVERIFY(!user.CheckPassword(tooLong));
+        QVERIFY(!user.CheckPassword(QString()));
+    }
+
     void accountWithoutHomeKeepsItsFolders()
     {
         CUser user;

@@ -1,0 +1,221 @@
+"""The three FTP servers of the benchmark, each started on loopback with a
+temporary configuration and the same account, and the memory measure."""
+
+import os
+import signal
+import socket
+import subprocess
+import time
+from pathlib import Path
+
+HOST = "127.0.0.1"
+
+
+def wait_for_greeting(port, process, seconds=10):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if process.poll() is not None:
+            raise RuntimeError(f"ended with status {process.returncode} before listening")
+        try:
+            with socket.create_connection((HOST, port), timeout=2) as probe:
+                if probe.makefile("rb").readline().startswith(b"220"):
+                    probe.sendall(b"QUIT\r\n")
+                    return
+        except OSError:
+            pass
+        time.sleep(0.05)
+    raise RuntimeError(f"no greeting on port {port} within {seconds} s")
+
+
+def descendants(pid):
+    """pid and every process below it."""
+    children = {}
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        children.setdefault(int(fields[1]), []).append(int(entry.name))
+    found, pending = [], [pid]
+    while pending:
+        current = pending.pop()
+        found.append(current)
+        pending.extend(children.get(current, []))
+    return found
+
+
+def thread_count(pid):
+    try:
+        return len(os.listdir(f"/proc/{pid}/task"))
+    except OSError:
+        return 0
+
+
+def pss_kib(pid):
+    """Proportional set size of one process, from smaps_rollup."""
+    try:
+        for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+            if line.startswith("Pss:"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+class Server:
+    name = ""
+
+    def __init__(self, work, port, passive_range, account):
+        self.work = Path(work)
+        self.port = port
+        self.passive_range = passive_range
+        self.user, self.password = account
+        self.process = None
+        self.log_path = self.work / f"{self.name}.log"
+        self.idle_shape = (0, 0)  # processes and threads with no session open
+
+    def command(self):
+        raise NotImplementedError
+
+    def environment(self):
+        return None
+
+    def prepare(self):
+        pass
+
+    def start(self):
+        self.prepare()
+        with open(self.log_path, "wb") as log:
+            self.process = subprocess.Popen(self.command(), stdin=subprocess.DEVNULL,
+                                            stdout=log, stderr=log, env=self.environment(),
+                                            start_new_session=True)
+        try:
+            wait_for_greeting(self.port, self.process)
+        except RuntimeError as error:
+            raise RuntimeError(f"{self.name} {error}:\n{self.log()}") from None
+        self.remember_idle_shape()
+        return self
+
+    def stop(self):
+        if self.process is None or self.process.poll() is not None:
+            return
+        # The whole group: forking servers leave session processes behind.
+        os.killpg(self.process.pid, signal.SIGTERM)
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+
+    def log(self):
+        try:
+            return self.log_path.read_text(errors="replace")[-3000:]
+        except OSError:
+            return ""
+
+    def processes(self):
+        return descendants(self.process.pid)
+
+    def shape(self):
+        return len(self.processes()), thread_count(self.process.pid)
+
+    def remember_idle_shape(self):
+        self.idle_shape = self.shape()
+
+    def settle(self, seconds=15):
+        """Waits until the sessions of earlier work have ended."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline and self.shape() != self.idle_shape:
+            time.sleep(0.2)
+
+    def memory_kib(self):
+        return sum(pss_kib(pid) for pid in self.processes())
+
+    def url(self, path):
+        return f"ftp://{self.user}:{self.password}@{HOST}:{self.port}/{path}"
+
+
+class TarvexServer(Server):
+    name = "Tarvex"
+
+    def __init__(self, tarvexd, *args):
+        super().__init__(*args)
+        self.tarvexd = tarvexd
+        self.data_dir = self.work / "tarvex-data"
+
+    def tool(self, *words, stdin=None):
+        subprocess.run([self.tarvexd, "--data-dir", str(self.data_dir), *words],
+                       input=stdin, text=True, check=True, capture_output=True)
+
+    def prepare(self):
+        self.data_dir.mkdir(exist_ok=True)
+        low, high = self.passive_range
+        # The per-address limit cannot go above 99; the idle-session workload
+        # spreads its clients over several loopback addresses for that reason.
+        settings = {"MaxUsers": 1000, "MaxIPConnections": 99, "MaxLoginAttempts": 0,
+                    "LogLevel": 0, "Timeout": 30, "MinPassivePort": low,
+                    "MaxPassivePort": high}
+        (self.data_dir / "Tarvex.ini").write_text(
+            "[Settings]\n" + "".join(f"{k}={v}\n" for k, v in settings.items()))
+        home = self.work / "home"
+        self.tool("user", "add", self.user, "--password-stdin", "--home", str(home),
+                  stdin=self.password + "\n")
+        for right in ("ALLOW_UPLOAD", "ALLOW_DELETE", "ALLOW_RENAME", "ALLOW_CREATEDIR",
+                      "ALLOW_LIST"):
+            self.tool("user", "set", self.user, right, "true")
+
+    def command(self):
+        return [self.tarvexd, "--data-dir", str(self.data_dir), "--port", str(self.port)]
+
+
+class PeerServer(Server):
+    """A server unpacked from its Debian package, run with its libraries."""
+
+    def __init__(self, peers, *args):
+        super().__init__(*args)
+        self.peers = Path(peers)
+
+    def environment(self):
+        libraries = [self.peers / "usr/lib/x86_64-linux-gnu", self.peers / "lib/x86_64-linux-gnu"]
+        return dict(os.environ, LD_LIBRARY_PATH=":".join(str(p) for p in libraries))
+
+
+class VsftpdServer(PeerServer):
+    name = "vsftpd"
+
+    def __init__(self, pam_service, *args):
+        super().__init__(*args)
+        self.pam_service = pam_service
+        self.config = self.work / "vsftpd.conf"
+
+    def prepare(self):
+        empty = self.work / "vsftpd-empty"
+        empty.mkdir(exist_ok=True)
+        low, high = self.passive_range
+        settings = {
+            "listen": "YES", "listen_ipv6": "NO", "listen_address": HOST,
+            "listen_port": self.port, "background": "NO",
+            "anonymous_enable": "NO", "local_enable": "YES", "write_enable": "YES",
+            "local_umask": "022", "pam_service_name": self.pam_service,
+            "secure_chroot_dir": empty, "nopriv_user": "nobody",
+            "max_clients": 0, "max_per_ip": 0, "pasv_min_port": low, "pasv_max_port": high,
+            "xferlog_enable": "NO", "syslog_enable": "NO", "tcp_wrappers": "NO",
+            "userlist_enable": "NO", "idle_session_timeout": 1800,
+        }
+        self.config.write_text("".join(f"{k}={v}\n" for k, v in settings.items()))
+
+    def command(self):
+        return [str(self.peers / "usr/sbin/vsftpd"), str(self.config)]
+
+
+class PureFtpdServer(PeerServer):
+    name = "pure-ftpd"
+
+    def command(self):
+        low, high = self.passive_range
+        # -L: its default cap on listed entries would cut the 10,000-entry listing.
+        return [str(self.peers / "usr/sbin/pure-ftpd"), "-S", f"{HOST},{self.port}",
+                "-l", "unix", "-E", "-H", "-c", "1000", "-C", "500", "-p", f"{low}:{high}",
+                "-L", "20000:8", "-I", "30", "-f", "none"]

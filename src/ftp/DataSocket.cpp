@@ -1,0 +1,211 @@
+#include "ftp/DataSocket.h"
+
+#include "ftp/ControlSocket.h"
+#include "ftp/TransferFigures.h"
+#include "server/ConnectThread.h"
+#include "server/FTPServer.h"
+#include "server/ServerMessages.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <sys/socket.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kSweepPauseMs = 10;
+constexpr int kHighestPort = 0xFFFF;
+constexpr qint64 kDiscardBufferSize = 64 * 1024;
+
+} // namespace
+
+CDataSocket::CDataSocket(CControlSocket* pControlSocket, CTransferFigures& figures, bool bUtf8)
+    : m_pControlSocket(pControlSocket)
+    , m_Figures(figures)
+    , m_bUtf8(bUtf8)
+{
+    m_Figures.Open(QDateTime::currentSecsSinceEpoch());
+}
+
+CDataSocket::~CDataSocket()
+{
+    m_Figures.Close();
+}
+
+// Without the reuse-address option, so a port another socket holds is
+// really skipped.
+bool CDataSocket::CreateOnPortRange(int nFirstPort, int nLastPort, int nTimeLimitMs)
+{
+    if (!Socket())
+        return false;
+    const int nFirst = std::clamp(nFirstPort, 0, kHighestPort);
+    const int nLast = std::clamp(nLastPort, 0, kHighestPort);
+    const QDeadlineTimer deadline(nTimeLimitMs);
+    for (;;) {
+        for (int nPort = nFirst; nPort <= nLast && !deadline.hasExpired(); ++nPort) {
+            if (Bind(quint16(nPort)))
+                return true;
+            if (GetLastError() != EADDRINUSE) {
+                Close();
+                return false;
+            }
+        }
+        if (deadline.hasExpired()) {
+            Close();
+            return false;
+        }
+        QThread::msleep(kSweepPauseMs);
+    }
+}
+
+void CDataSocket::SetUploadRules(qint64 nQuotaMax, qint64 nQuotaUsed, bool bAllowQuotaOverflow, bool bDeleteIncomplete)
+{
+    m_nQuotaMax = nQuotaMax;
+    m_nQuotaUsed = nQuotaUsed;
+    m_bAllowQuotaOverflow = bAllowQuotaOverflow;
+    m_bDeleteIncomplete = bDeleteIncomplete;
+}
+
+CConnectThread* CDataSocket::Thread() const
+{
+    return m_pControlSocket->GetThread();
+}
+
+// A server stop or a kick must be able to interrupt a running send loop.
+bool CDataSocket::IsThreadQuitting() const
+{
+    return Thread()->IsQuitPosted() || Thread()->IsQuitRequested();
+}
+
+int CDataSocket::Status() const
+{
+    return m_pControlSocket->GetStatus();
+}
+
+void CDataSocket::SetStatus(int nStatus)
+{
+    m_pControlSocket->SetStatus(nStatus);
+}
+
+void CDataSocket::Reply(const QString& strText) const
+{
+    m_pControlSocket->SendResponse(strText);
+}
+
+void CDataSocket::PostDestroy() const
+{
+    Thread()->PostThreadMessage(WM_DESTROYDATACONNECTION);
+}
+
+void CDataSocket::PostFileEvent(int nCode) const
+{
+    Thread()->PostFileEvent(nCode, m_strFileName);
+}
+
+void CDataSocket::Guarded(const char* pszHandler, void (CDataSocket::*pWork)(int), int nErrorCode)
+{
+    try {
+        (this->*pWork)(nErrorCode);
+    } catch (const std::exception&) {
+        Thread()->GetServer()->AddTraceLine(
+            3, u"[%1] CDataSocket::%2()發生錯誤"_s.arg(Thread()->GetThreadId()).arg(QLatin1StringView(pszHandler)));
+    }
+}
+
+void CDataSocket::OnAccept(int nErrorCode)
+{
+    Guarded("OnAccept", &CDataSocket::AcceptConnection, nErrorCode);
+}
+
+void CDataSocket::OnConnect(int nErrorCode)
+{
+    Guarded("OnConnect", &CDataSocket::FinishConnect, nErrorCode);
+}
+
+void CDataSocket::OnClose(int nErrorCode)
+{
+    Guarded("OnClose", &CDataSocket::HandleClose, nErrorCode);
+}
+
+void CDataSocket::OnReceive(int nErrorCode)
+{
+    Guarded("OnReceive", &CDataSocket::HandleReceive, nErrorCode);
+}
+
+void CDataSocket::OnSend(int nErrorCode)
+{
+    Guarded("OnSend", &CDataSocket::SendData, nErrorCode);
+}
+
+// The accepted connection replaces the listening socket. One from another
+// address than the client's is closed at once and the socket goes on
+// listening for the client, so nobody else can take over the transfer.
+void CDataSocket::AcceptConnection(int)
+{
+    CAsyncSocket candidate;
+    if (!Accept(candidate))
+        return;
+    QString strPeer;
+    quint16 nPeerPort = 0;
+    if (!m_strRequiredPeer.isEmpty() && (!candidate.GetPeerName(strPeer, nPeerPort) || strPeer != m_strRequiredPeer))
+        return;
+    m_bConnected = Attach(candidate.Detach());
+}
+
+// A failed connect still ends the command's wait; with the session idle the
+// command then sends nothing, and the thread deletes this object.
+void CDataSocket::FinishConnect(int nErrorCode)
+{
+    m_bConnected = true;
+    if (nErrorCode == 0)
+        return;
+    SetStatus(STATUS_IDLE);
+    Reply(u"425 Can't open data connection."_s);
+    PostDestroy();
+}
+
+// The client closed the data connection: that completes an upload, and cuts
+// short anything else. A reset ends an upload as a failed one.
+void CDataSocket::HandleClose(int nErrorCode)
+{
+    ShutDown(SHUT_WR);
+    if (Status() == STATUS_UPLOAD) {
+        if (nErrorCode != 0 && m_File.IsOpen())
+            FailUpload(u"426 Connection closed. Transfer aborted."_s, m_bDeleteIncomplete);
+        else
+            while (ReceiveUploadBlock() > 0) {
+            }
+    } else {
+        const bool bDownloadRunning = Status() == STATUS_DOWNLOAD && m_bTransferStarted;
+        Reply(u"426 Connection closed. Transfer aborted."_s);
+        PostDestroy();
+        if (bDownloadRunning)
+            PostFileEvent(DOWNLOAD_FAILED);
+    }
+    SetStatus(STATUS_IDLE);
+    m_bConnected = false;
+}
+
+// Bytes that arrive while the upload command still waits for this
+// connection stay for the upload; bytes a client sends at any other time
+// without an upload running are read and dropped, since unread bytes would
+// keep this notification coming.
+void CDataSocket::HandleReceive(int)
+{
+    if (Status() == STATUS_UPLOAD && m_File.IsOpen())
+        ReceiveUploadBlock();
+    else if (Status() != STATUS_UPLOAD || !m_pControlSocket->IsWaitingForDataConnection())
+        DiscardIncoming();
+}
+
+void CDataSocket::DiscardIncoming()
+{
+    QByteArray scratch(kDiscardBufferSize, Qt::Uninitialized);
+    Receive(scratch.data(), scratch.size());
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "foundation/AsyncSocket.h"
+#include "ftp/SpeedThrottle.h"
+#include "ftp/TransferFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+class CConnectThread;
+class CControlSocket;
+class CTransferFigures;
+
+// The data connection of one FTP session: a listening socket after PASV, or
+// an outgoing connection in active mode, which then carries one listing, one
+// download or one upload. Replies, the session status and the file events go
+// through the control connection and its thread. When the transfer ends the
+// object asks its thread to delete it (WM_DESTROYDATACONNECTION), since it
+// must not be deleted inside its own notification.
+//
+// With a speed limit, blocks follow the limit's rules (CSpeedThrottle).
+// Without one, a download hands the file to the kernel in large pieces and an
+// upload takes up to 256 KiB per notification; listings always go in blocks.
+//
+// Threads: created, used and deleted on the connection's thread only; the
+// figures it publishes are read by the main thread (CTransferFigures).
+class CDataSocket : public CAsyncSocket
+{
+public:
+    // `bUtf8`: the session's encoding of listing text, taken now.
+    CDataSocket(CControlSocket* pControlSocket, CTransferFigures& figures, bool bUtf8);
+    ~CDataSocket() override;
+
+    // Binds a new socket to the first free port from nFirstPort to
+    // nLastPort, sweeping the range again every 10 ms while every port is
+    // taken, for at most nTimeLimitMs. 0 to 0 lets the system choose.
+    bool CreateOnPortRange(int nFirstPort, int nLastPort, int nTimeLimitMs);
+    // A passive connection is taken only from this address; empty takes any.
+    void SetRequiredPeer(const QString& strAddress) { m_strRequiredPeer = strAddress; }
+    bool IsConnected() const { return m_bConnected; }
+
+    // Set before a transfer starts. KB/s, 0 for no limit.
+    void SetSpeedLimit(int nKBps) { m_Throttle.SetLimit(nKBps); }
+    // The account's quota in bytes (0: none) and its used space now.
+    void SetUploadRules(qint64 nQuotaMax, qint64 nQuotaUsed, bool bAllowQuotaOverflow, bool bDeleteIncomplete);
+    // Bytes this connection has counted against the quota.
+    qint64 GetUploadedBytes() const { return m_nUploadedBytes; }
+
+    void SendListing(const QString& strText);
+    // From nRestartOffset when that lies inside the file, else from 0.
+    void StartDownload(const QString& strPath, qint64 nRestartOffset);
+    // At nRestartOffset when above 0, else into an emptied file.
+    void StartUpload(const QString& strPath, qint64 nRestartOffset);
+
+protected:
+    void OnReceive(int nErrorCode) override;
+    void OnSend(int nErrorCode) override;
+    void OnAccept(int nErrorCode) override;
+    void OnConnect(int nErrorCode) override;
+    void OnClose(int nErrorCode) override;
+
+private:
+    enum class Sent { Progress, WouldBlock, Failed };
+
+    CConnectThread* Thread() const;
+    bool IsThreadQuitting() const;
+    int Status() const;
+    void SetStatus(int nStatus);
+    void Reply(const QString& strText) const;
+    void PostDestroy() const;
+    void PostFileEvent(int nCode) const;
+    void Guarded(const char* pszHandler, void (CDataSocket::*pWork)(int), int nErrorCode);
+
+    void AcceptConnection(int nErrorCode);
+    void FinishConnect(int nErrorCode);
+    void HandleClose(int nErrorCode);
+    void HandleReceive(int nErrorCode);
+    void SendData(int nErrorCode);
+    void DiscardIncoming();
+
+    // Sending (DataSocketSend.cpp).
+    void SendListingBlocks();
+    void TakeListingBlock();
+    void SendFileBlocks();
+    Sent SendFilePiece();
+    Sent SendFileBlock();
+    void AdvanceFile(qint64 nBytes);
+    void CountSent(qint64 nBytes);
+    void FinishSending(const QString& strReply, int nFileEvent);
+
+    // Receiving (DataSocketReceive.cpp).
+    qint64 ReceiveUploadBlock();
+    bool CheckUploadQuota(qint64 nBytes);
+    void CompleteUpload();
+    void FailUpload(const QString& strReply, bool bDeleteFile);
+
+    CControlSocket* const m_pControlSocket;
+    CTransferFigures& m_Figures;
+    const bool m_bUtf8;
+    QString m_strRequiredPeer;
+    bool m_bConnected = false;
+    bool m_bTransferStarted = false;
+    bool m_bDeleteIncomplete = false;
+    bool m_bAllowQuotaOverflow = false;
+    CSpeedThrottle m_Throttle;
+    QString m_strFileName;
+    qint64 m_nPosition = 0;
+    qint64 m_nTotalSize = 0;
+    qint64 m_nUploadedBytes = 0;
+    qint64 m_nBytesTransferred = 0;
+    CTransferFile m_File;
+    QString m_strListing;
+    QByteArray m_UploadBuffer; // reused for every block of an upload
+    QByteArray m_PendingListingBytes; // encoded block the system has not taken whole
+    qsizetype m_nPendingListingChars = 0;
+    qint64 m_nQuotaMax = 0;
+    qint64 m_nQuotaUsed = 0;
+};

@@ -1,0 +1,117 @@
+// Receiving over the data connection: uploads and the disk quota.
+#include "ftp/DataSocket.h"
+
+#include "ftp/ControlSocket.h"
+#include "ftp/TransferFigures.h"
+#include "server/ConnectThread.h"
+#include "server/ServerMessages.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What one notification of an unlimited upload reads at most.
+constexpr qint64 kUnlimitedReadSize = 256 * 1024;
+
+} // namespace
+
+// A quota already used up refuses the upload before the file is touched,
+// whether or not overflow is allowed.
+void CDataSocket::StartUpload(const QString& strPath, qint64 nRestartOffset)
+{
+    m_strFileName = strPath;
+    if (m_nQuotaMax != 0 && m_nQuotaUsed >= m_nQuotaMax) {
+        SetStatus(STATUS_IDLE);
+        Reply(u"452 Disk quota exceeded. Transfer aborted."_s);
+        PostDestroy();
+        return;
+    }
+    if (!m_File.OpenForWriting(strPath, nRestartOffset)) {
+        SetStatus(STATUS_IDLE);
+        Reply(u"450 Can't access file."_s);
+        PostDestroy();
+        PostFileEvent(UPLOAD_FAILED);
+        return;
+    }
+    m_bTransferStarted = true;
+}
+
+// Returns the bytes handled, 0 when there is nothing more to do now: the
+// socket is drained for the moment, the upload has ended (completed, failed
+// or refused by the quota), or the thread is quitting.
+qint64 CDataSocket::ReceiveUploadBlock()
+{
+    if (Status() != STATUS_UPLOAD || !m_File.IsOpen() || IsThreadQuitting())
+        return 0;
+    m_Throttle.ThrottleBlock(); // only delays: the block is read either way
+    const qint64 nWanted = m_Throttle.Limit() == 0 ? kUnlimitedReadSize : m_Throttle.BlockSize();
+    if (m_UploadBuffer.size() < nWanted)
+        m_UploadBuffer.resize(nWanted);
+    const qint64 nRead = Receive(m_UploadBuffer.data(), nWanted);
+    if (nRead < 0) {
+        if (GetLastError() != EAGAIN && GetLastError() != EWOULDBLOCK)
+            FailUpload(u"426 Connection closed. Transfer aborted."_s, m_bDeleteIncomplete);
+        return 0;
+    }
+    if (nRead == 0) {
+        CompleteUpload();
+        return 0;
+    }
+    Thread()->AddBytesReceived(int(nRead));
+    if (CheckUploadQuota(nRead))
+        return 0;
+    m_Throttle.CountBlock(nRead);
+    m_nBytesTransferred += nRead;
+    m_Figures.AddBytesTransferred(nRead);
+    if (!m_File.WriteAll(m_UploadBuffer.constData(), nRead)) {
+        FailUpload(u"450 Can't access file."_s, false);
+        return 0;
+    }
+    return nRead;
+}
+
+// The block that reaches the quota is counted but not written. True when
+// the upload was stopped.
+bool CDataSocket::CheckUploadQuota(qint64 nBytes)
+{
+    if (m_nQuotaMax == 0)
+        return false;
+    const qint64 nTotal = m_nQuotaUsed + m_nUploadedBytes + nBytes;
+    m_nUploadedBytes += nBytes;
+    if (nTotal < m_nQuotaMax || m_bAllowQuotaOverflow)
+        return false;
+    m_nPosition = 0;
+    m_nTotalSize = 0;
+    SetStatus(STATUS_IDLE);
+    FailUpload(u"452 Disk quota exceeded. Transfer aborted."_s, m_bDeleteIncomplete);
+    return true;
+}
+
+// The client's end of the stream completes the upload, unless the file
+// system reports at the close that written data was lost.
+void CDataSocket::CompleteUpload()
+{
+    if (!m_File.Close()) {
+        FailUpload(u"450 Can't access file."_s, false);
+        return;
+    }
+    Close();
+    Reply(u"226 Transfer complete"_s);
+    PostDestroy();
+    PostFileEvent(UPLOAD_OK);
+}
+
+void CDataSocket::FailUpload(const QString& strReply, bool bDeleteFile)
+{
+    m_File.Close();
+    Close();
+    Reply(strReply);
+    PostDestroy();
+    PostFileEvent(UPLOAD_FAILED);
+    if (bDeleteFile)
+        QFile::remove(m_strFileName);
+}

@@ -1,0 +1,226 @@
+// Sending over the data connection: listings and downloads.
+#include "ftp/DataSocket.h"
+
+#include "foundation/CodePage.h"
+#include "ftp/ControlSocket.h"
+#include "ftp/TransferFigures.h"
+#include "server/ConnectThread.h"
+#include "server/ServerMessages.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <pthread.h>
+#include <sys/sendfile.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One send notification sends at most this long before it lets the thread
+// read the control connection (an ABOR, a quit) and then goes on.
+constexpr qint64 kSendSliceMs = 100;
+// What one sendfile call of an unlimited download may hand to the kernel.
+constexpr qint64 kFilePieceSize = 16 * 1024 * 1024;
+
+bool IsWouldBlock(int nError)
+{
+    return nError == EAGAIN || nError == EWOULDBLOCK;
+}
+
+// sendfile cannot be told MSG_NOSIGNAL, and a SIGPIPE for a client that has
+// gone would end the process: the signal is held back for the call and
+// dropped if the call raised it.
+ssize_t SendFileWithoutSigpipe(int nSocket, int nFile, off_t* pOffset, size_t nCount)
+{
+    sigset_t pipeOnly;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool bAlreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    sigset_t previousMask;
+    pthread_sigmask(SIG_BLOCK, &pipeOnly, &previousMask);
+    ssize_t nSent = 0;
+    do {
+        nSent = sendfile(nSocket, nFile, pOffset, nCount);
+    } while (nSent < 0 && errno == EINTR);
+    const int nError = errno;
+    if (nSent < 0 && nError == EPIPE && !bAlreadyPending) {
+        const timespec noWait{};
+        sigtimedwait(&pipeOnly, nullptr, &noWait);
+    }
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    errno = nError;
+    return nSent;
+}
+
+} // namespace
+
+void CDataSocket::SendListing(const QString& strText)
+{
+    m_strListing = strText;
+    m_nTotalSize = strText.size();
+    m_nPosition = 0;
+    m_bTransferStarted = true;
+    SendData(0);
+}
+
+void CDataSocket::StartDownload(const QString& strPath, qint64 nRestartOffset)
+{
+    m_strFileName = strPath;
+    if (!m_File.OpenForReading(strPath)) {
+        SetStatus(STATUS_IDLE);
+        Reply(u"426 Connection closed. Transfer aborted."_s);
+        PostDestroy();
+        return;
+    }
+    m_nTotalSize = std::max<qint64>(m_File.Size(), 0);
+    m_nPosition = nRestartOffset > 0 && nRestartOffset < m_nTotalSize ? nRestartOffset : 0;
+    m_Figures.SetDownloadProgress(m_nPosition, m_nTotalSize);
+    m_bTransferStarted = true;
+    SendData(0);
+}
+
+void CDataSocket::SendData(int)
+{
+    if (!m_bTransferStarted)
+        return;
+    if (Status() == STATUS_LIST)
+        SendListingBlocks();
+    else if (Status() == STATUS_DOWNLOAD)
+        SendFileBlocks();
+}
+
+// Position and size count characters of the text; the block's bytes are
+// the characters encoded the session's way.
+void CDataSocket::SendListingBlocks()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (m_nPosition < m_nTotalSize && !IsThreadQuitting()) {
+        if (slice.hasExpired(kSendSliceMs)) {
+            RequestSendNotification();
+            return;
+        }
+        if (!m_Throttle.ThrottleBlock())
+            continue;
+        if (m_PendingListingBytes.isEmpty())
+            TakeListingBlock();
+        const qint64 nSent = Send(m_PendingListingBytes.constData(), m_PendingListingBytes.size());
+        if (nSent < 0) {
+            if (!IsWouldBlock(GetLastError()))
+                FinishSending(u"426 Connection closed. Transfer aborted."_s, 0);
+            return;
+        }
+        m_PendingListingBytes.remove(0, nSent);
+        CountSent(nSent);
+        if (m_PendingListingBytes.isEmpty()) {
+            m_strListing.remove(0, m_nPendingListingChars);
+            m_nPosition += m_nPendingListingChars;
+        }
+    }
+    if (m_nPosition >= m_nTotalSize)
+        FinishSending(u"226 Transfer complete"_s, 0);
+}
+
+// A block never ends between the two halves of a surrogate pair, which
+// could not be encoded apart.
+void CDataSocket::TakeListingBlock()
+{
+    qsizetype nChars = std::min<qsizetype>(m_Throttle.BlockSize(), m_strListing.size());
+    if (nChars < m_strListing.size() && m_strListing[nChars - 1].isHighSurrogate())
+        ++nChars;
+    const QStringView block = QStringView(m_strListing).left(nChars);
+    m_PendingListingBytes = m_bUtf8 ? ToUtf8String(block) : ToAnsiString(block);
+    m_nPendingListingChars = nChars;
+}
+
+void CDataSocket::SendFileBlocks()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (m_nPosition < m_nTotalSize && !IsThreadQuitting()) {
+        if (slice.hasExpired(kSendSliceMs)) {
+            RequestSendNotification();
+            return;
+        }
+        const Sent result = m_Throttle.Limit() == 0 ? SendFilePiece() : SendFileBlock();
+        if (result == Sent::WouldBlock)
+            return;
+        if (result == Sent::Failed) {
+            FinishSending(u"426 Connection closed. Transfer aborted."_s, DOWNLOAD_FAILED);
+            return;
+        }
+    }
+    if (m_nPosition >= m_nTotalSize)
+        FinishSending(u"226 Transfer complete"_s, DOWNLOAD_OK);
+}
+
+// Without a limit the kernel copies from the file's current position
+// straight to the socket, as much as the socket takes.
+CDataSocket::Sent CDataSocket::SendFilePiece()
+{
+    off_t nOffset = off_t(m_nPosition);
+    const qint64 nWanted = std::min(m_nTotalSize - m_nPosition, kFilePieceSize);
+    const ssize_t nSent = SendFileWithoutSigpipe(Descriptor(), m_File.Descriptor(), &nOffset, size_t(nWanted));
+    if (nSent < 0) {
+        if (!IsWouldBlock(errno))
+            return Sent::Failed;
+        RequestSendNotification();
+        return Sent::WouldBlock;
+    }
+    if (nSent == 0)
+        return Sent::Failed; // the file has become shorter than its size
+    AdvanceFile(nSent);
+    return Sent::Progress;
+}
+
+// With a limit every block is read from the file at the position reached.
+CDataSocket::Sent CDataSocket::SendFileBlock()
+{
+    if (!m_Throttle.ThrottleBlock())
+        return Sent::Progress;
+    char buffer[CSpeedThrottle::MaxBlockSize];
+    const qint64 nRead = m_File.ReadAt(buffer, m_Throttle.BlockSize(), m_nPosition);
+    if (nRead <= 0)
+        return Sent::Failed;
+    const qint64 nSent = Send(buffer, nRead);
+    if (nSent < 0)
+        return IsWouldBlock(GetLastError()) ? Sent::WouldBlock : Sent::Failed;
+    AdvanceFile(nSent);
+    return Sent::Progress;
+}
+
+void CDataSocket::AdvanceFile(qint64 nBytes)
+{
+    CountSent(nBytes);
+    m_nPosition += nBytes;
+    m_Figures.SetDownloadProgress(m_nPosition, m_nTotalSize);
+}
+
+void CDataSocket::CountSent(qint64 nBytes)
+{
+    Thread()->AddBytesSent(int(nBytes));
+    m_Throttle.CountBlock(nBytes);
+    m_nBytesTransferred += nBytes;
+    m_Figures.AddBytesTransferred(nBytes);
+}
+
+// `nFileEvent` 0 posts no file event (listings).
+void CDataSocket::FinishSending(const QString& strReply, int nFileEvent)
+{
+    m_File.Close();
+    Close();
+    m_nPosition = 0;
+    m_nTotalSize = 0;
+    m_Figures.SetDownloadProgress(0, 0);
+    SetStatus(STATUS_IDLE);
+    Reply(strReply);
+    PostDestroy();
+    if (nFileEvent != 0)
+        PostFileEvent(nFileEvent);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+class CVirtualFileSystem;
+
+// How a listing shows its entries.
+struct ListingOptions
+{
+    bool bNamesOnly = false;       // NLST: the names alone
+    bool bShowHiddenFiles = false; // names beginning with "." are listed too
+    bool bUtc = false;             // dates in UTC rather than local time
+};
+
+// The argument of LIST or NLST without its option words: a "-" at the start
+// or after a space opens an option, which the next space closes; the rest is
+// kept and trimmed. "-la /pub" gives "/pub", "/a-b" stays.
+QString StripListOptions(const QString& strArgument);
+
+// Takes a wildcard off the last step of the path: "/pub/*.txt" leaves
+// "/pub" and the pattern "*.txt", "*.txt" leaves an empty path. Separators
+// are unified first; wildcards in earlier steps are not recognised.
+void SplitWildcard(QString& strPath, QString& strPattern);
+
+// The folder search's own name match: "*" and "?", without regard to case,
+// and a pattern ending in ".*" also matches names without any dot ("*.*"
+// matches every name).
+bool MatchSearchPattern(const QString& strName, const QString& strPattern);
+
+// The text of a listing of the argument (options already removed; an empty
+// path is the current directory), built in one pass over the folder in the
+// order the file system gives: one line per entry that passes the hidden
+// rule and the account's type filter, then, in the root, one folder line per
+// virtual directory whose folder exists. Lines end in CR LF.
+// Returns ACCESS_OK with the text, or why nothing can be listed
+// (ACCESS_NOT_FOUND, ACCESS_DIR_NOT_FOUND or ACCESS_DENIED).
+int BuildListingText(const CVirtualFileSystem& fileSystem, const QString& strArgument,
+                     const ListingOptions& options, QString& strText);

@@ -1,0 +1,63 @@
+// LIST and NLST: the whole listing is built in memory before the data
+// connection is opened, then sent over it as text.
+#include "ftp/ControlSocket.h"
+
+#include "ftp/DataSocket.h"
+#include "ftp/DirectoryListing.h"
+#include "ftp/VirtualFileSystem.h"
+#include "server/ConnectThread.h"
+#include "server/FTPServer.h"
+
+using namespace Qt::StringLiterals;
+
+void CControlSocket::DoList(const QString& strArgument)
+{
+    SendDirectoryListing(strArgument, false);
+}
+
+void CControlSocket::DoNlst(const QString& strArgument)
+{
+    SendDirectoryListing(strArgument, true);
+}
+
+bool CControlSocket::BuildDirectoryListing(const QString& strArgument, QString& strText, bool bNamesOnly)
+{
+    const ListingOptions options{.bNamesOnly = bNamesOnly,
+                                 .bShowHiddenFiles = Server().GetShowHiddenFiles(),
+                                 .bUtc = Server().GetTimeFormat() == 1};
+    switch (BuildListingText(FileSystem(), strArgument, options, strText)) {
+    case ACCESS_OK:
+        return true;
+    case ACCESS_DENIED:
+        SendResponse(u"550 \"%1\": Permission denied."_s.arg(strArgument));
+        return false;
+    default:
+        SendResponse(u"550 \"%1\": Directory or file not found."_s.arg(strArgument));
+        return false;
+    }
+}
+
+// Path problems are answered before any data connection is made. A failed
+// data connection leaves the session idle, as a failed download does.
+void CControlSocket::SendDirectoryListing(const QString& strArgument, bool bNamesOnly)
+{
+    QString strText;
+    if (!BuildDirectoryListing(StripListOptions(strArgument), strText, bNamesOnly))
+        return;
+    SendResponse(u"150 Opening ASCII mode data connection for directory list."_s);
+    m_nStatus = STATUS_LIST;
+    if (!CreateDataConnection()) {
+        m_nStatus = STATUS_IDLE;
+        DestroyDataConnection();
+        return;
+    }
+    if (strText.isEmpty()) {
+        DestroyDataConnection();
+        SendResponse(u"226 Transfer complete."_s);
+        m_nStatus = STATUS_IDLE;
+        return;
+    }
+    m_pThread->SetStatusText(u"Retrieving listing..."_s);
+    m_pDataSocket->SetSpeedLimit(m_User.m_nMaxDownloadSpeed);
+    m_pDataSocket->SendListing(strText);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// Text operations on paths, shared by the virtual file system and the
+// listing builder. Local and virtual paths both use "/".
+
+// "\" becomes "/" and runs of "/" become one.
+QString UnifySeparators(const QString& strPath);
+
+// Without trailing "/", except that "/" itself stays "/".
+QString WithoutTrailingSlashes(const QString& strPath);
+
+// With exactly the trailing "/" it had, or one added.
+QString WithTrailingSlash(const QString& strPath);
+
+// The folder and the name joined by one "/".
+QString JoinPath(const QString& strFolder, const QString& strName);
+
+// The path cut before its last "/": "/a/b" gives "/a", "/a" gives "/", and
+// "/" or a text without "/" gives an empty text.
+QString CutLastSegment(const QString& strPath);
+
+// Whether two local folders are the same without regard to letter case or
+// trailing "/".
+bool IsSameFolder(const QString& strFirst, const QString& strSecond);

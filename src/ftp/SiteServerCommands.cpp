@@ -1,0 +1,53 @@
+// SITE LISTIP, ADDIP and DELIP (the IP filter, changed only through its
+// store, which saves iplist.xml and tells the window), WHO and KICK.
+#include "ftp/SiteAdministrationCommands.h"
+
+#include "accounts/SecurityManager.h"
+#include "ftp/SiteReplies.h"
+#include "server/FTPServer.h"
+
+using namespace Qt::StringLiterals;
+
+QString SiteListIP(const QString&, CFTPServer& server)
+{
+    QString body;
+    for (const QString& strEntry : server.GetSecurityManager().GetIPList())
+        body += strEntry + u"\r\n"_s;
+    return SiteListReply(u" IP Addresses in IP filter:"_s, body);
+}
+
+// The entry is taken as written, without a check of its form; adding one
+// that is listed already moves it to the end.
+QString SiteAddIP(const QString& strArgument, CFTPServer& server)
+{
+    CSecurityManager& filter = server.GetSecurityManager();
+    QStringList list = filter.GetIPList();
+    list.removeOne(strArgument);
+    list.append(strArgument);
+    filter.UpdateIPList(list);
+    return SiteSuccessReply();
+}
+
+QString SiteDelIP(const QString& strArgument, CFTPServer& server)
+{
+    CSecurityManager& filter = server.GetSecurityManager();
+    QStringList list = filter.GetIPList();
+    list.removeOne(strArgument);
+    filter.UpdateIPList(list);
+    return SiteSuccessReply();
+}
+
+QString SiteWho(const QString&, CFTPServer& server)
+{
+    QString body;
+    server.GetOnlineUsersList(body);
+    return SiteListReply(u" Users currently online:"_s, body);
+}
+
+// A user name, or a dotted address for every connection from it; answered
+// alike whether or not anything matched.
+QString SiteKick(const QString& strArgument, CFTPServer& server)
+{
+    server.KickUser(strArgument);
+    return SiteSuccessReply();
+}

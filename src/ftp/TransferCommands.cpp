@@ -1,0 +1,253 @@
+// The commands that prepare and use data connections: PORT, PASV and P@SW,
+// RETR, STOR, APPE and ABOR, and the life of the data connection itself.
+#include "ftp/ControlSocket.h"
+
+#include "foundation/MessageLoop.h"
+#include "ftp/CommandArgument.h"
+#include "ftp/DataAddress.h"
+#include "ftp/DataSocket.h"
+#include "ftp/VirtualFileSystem.h"
+#include "server/ConnectThread.h"
+#include "server/FTPServer.h"
+#include "server/ServerMessages.h"
+
+#include <QDateTime>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kDataConnectionWaitMs = 10000;
+constexpr int kPassiveBindTimeLimitMs = 10000;
+constexpr int kPassiveBacklog = 5;
+// Ports below this serve system services; PORT may not aim at them.
+constexpr int kFirstUnprivilegedPort = 1024;
+
+const QString strOpeningData = u"150 Opening BINARY mode data connection for file transfer."_s;
+const QString strCannotOpenData = u"425 Can't open data connection."_s;
+const QString strCannotCreateDataSocket = u"421 Failed to create data connection socket."_s;
+const QString strInvalidParameter = u"501 Syntax error: Invalid parameter."_s;
+
+} // namespace
+
+CControlSocket::~CControlSocket()
+{
+    DestroyDataConnection();
+    m_pThread->PostQuit();
+}
+
+// Only downloads publish a size, so a listing shows no percentage.
+int CControlSocket::GetTransferPercent() const
+{
+    return m_TransferFigures.GetPercent();
+}
+
+int CControlSocket::GetTransferSpeed() const
+{
+    return m_TransferFigures.GetSpeed(QDateTime::currentSecsSinceEpoch());
+}
+
+// Without FXP allowed, the data connection may only lead back to the
+// client's own address, and not to a port of a system service there.
+void CControlSocket::DoPort(const QString& strArgument)
+{
+    CPortArgument port;
+    if (!ParsePortArgument(strArgument, port)) {
+        SendResponse(strInvalidParameter);
+        return;
+    }
+    m_strDataAddress = port.strAddress;
+    if (!Server().GetAllowForeignAddress()
+        && (port.strAddress != m_pThread->GetRemoteHost() || quint16(port.nPort) < kFirstUnprivilegedPort)) {
+        m_strDataAddress.clear();
+        m_nDataPort = -1;
+        SendResponse(strInvalidParameter);
+        return;
+    }
+    m_nDataPort = port.nPort;
+    m_bPassiveMode = false;
+    SendResponse(u"200 Port command successful."_s);
+}
+
+// The passive socket takes a connection only from the client's address
+// unless FXP is allowed.
+void CControlSocket::DoPasv(const QString&)
+{
+    DestroyDataConnection();
+    m_pDataSocket = std::make_unique<CDataSocket>(this, m_TransferFigures, m_bUtf8);
+    int nFirstPort = 0;
+    int nLastPort = 0;
+    Server().GetPassiveRange(nFirstPort, nLastPort);
+    if (!m_pDataSocket->CreateOnPortRange(nFirstPort, nLastPort, kPassiveBindTimeLimitMs)) {
+        DestroyDataConnection();
+        SendResponse(u"421 Failed to create socket."_s);
+        return;
+    }
+    if (!m_pDataSocket->Listen(kPassiveBacklog)) {
+        SendResponse(u"421 Failed to listen on socket."_s);
+        return;
+    }
+    if (!Server().GetAllowForeignAddress())
+        m_pDataSocket->SetRequiredPeer(m_pThread->GetRemoteHost());
+    QString strAddress = Server().GetPassiveAddress();
+    quint16 nPort = 0;
+    if (strAddress.isEmpty() || strAddress.compare("default"_L1, Qt::CaseInsensitive) == 0)
+        GetSockName(strAddress, nPort);
+    QString strBoundAddress;
+    m_pDataSocket->GetSockName(strBoundAddress, nPort);
+    SendResponse(PassiveModeReply(strAddress, nPort));
+    m_bPassiveMode = true;
+}
+
+bool CControlSocket::CreateDataConnection()
+{
+    if (!m_bPassiveMode && !ConnectActiveDataSocket())
+        return false;
+    if (!m_pDataSocket) {
+        SendResponse(strCannotOpenData);
+        return false;
+    }
+    // Lines read meanwhile run nested (an ABOR among them); a failed connect,
+    // a client that closes at once or an ABOR ends the wait early, with its
+    // reply already sent.
+    m_bWaitingForDataConnection = true;
+    WaitUntil(
+        [this] {
+            return !m_pDataSocket || m_pDataSocket->IsConnected() || m_nStatus == STATUS_IDLE
+                || m_pThread->IsQuitPosted();
+        },
+        kDataConnectionWaitMs);
+    m_bWaitingForDataConnection = false;
+    if (!m_pDataSocket || m_nStatus == STATUS_IDLE || m_pThread->IsQuitPosted())
+        return false;
+    if (m_pDataSocket->IsConnected())
+        return true;
+    SendResponse(strCannotCreateDataSocket);
+    return false;
+}
+
+bool CControlSocket::ConnectActiveDataSocket()
+{
+    if (m_strDataAddress.isEmpty() || m_nDataPort == -1) {
+        SendResponse(strCannotOpenData);
+        return false;
+    }
+    DeleteDataSocket();
+    m_pDataSocket = std::make_unique<CDataSocket>(this, m_TransferFigures, m_bUtf8);
+    if (!m_pDataSocket->Create(0, true)) {
+        SendResponse(strCannotCreateDataSocket);
+        return false;
+    }
+    if (!m_pDataSocket->Connect(m_strDataAddress, quint16(m_nDataPort))) {
+        SendResponse(strCannotOpenData);
+        return false;
+    }
+    return true;
+}
+
+// Bytes an upload counted against the quota are added to the account when
+// its data connection goes.
+void CControlSocket::DeleteDataSocket()
+{
+    if (!m_pDataSocket)
+        return;
+    const qint64 nUploadedBytes = m_pDataSocket->GetUploadedBytes();
+    m_pDataSocket.reset();
+    if (m_User.m_nDiskSpaceMax == 0 || nUploadedBytes == 0)
+        return;
+    Server().GetUserManager().AddDiskSpaceUsed(m_User.m_strName, nUploadedBytes);
+    m_User.m_nDiskSpaceUsed += nUploadedBytes;
+}
+
+void CControlSocket::DestroyDataConnection()
+{
+    if (!m_pDataSocket)
+        return;
+    DeleteDataSocket();
+    m_strDataAddress.clear();
+    m_nDataPort = -1;
+    m_nRestartOffset = 0;
+    m_bPassiveMode = false;
+    m_pThread->SetStatusText(u"Idle"_s);
+}
+
+QString CControlSocket::TransferPathText(const QString& strLocalPath) const
+{
+    return Server().GetShowVirtualPath() ? VirtualPathOf(strLocalPath) : strLocalPath;
+}
+
+void CControlSocket::DoRetr(const QString& strArgument)
+{
+    QString strLocalPath;
+    switch (FileSystem().CheckFileAccess(WithoutTrailingWhiteSpace(strArgument), FTP_DOWNLOAD, strLocalPath)) {
+    case ACCESS_OK:
+        break;
+    case ACCESS_DENIED:
+        SendResponse(u"550 Permission denied."_s);
+        return;
+    default:
+        SendResponse(u"550 File not found."_s);
+        return;
+    }
+    SendResponse(strOpeningData);
+    m_nStatus = STATUS_DOWNLOAD;
+    if (!CreateDataConnection()) {
+        m_nStatus = STATUS_IDLE;
+        DestroyDataConnection();
+        return;
+    }
+    m_pThread->SetStatusText(u"正在下載： "_s + TransferPathText(strLocalPath));
+    m_pDataSocket->SetSpeedLimit(m_User.m_nMaxDownloadSpeed);
+    m_pDataSocket->StartDownload(strLocalPath, m_nRestartOffset);
+}
+
+void CControlSocket::DoStor(const QString& strArgument)
+{
+    StartUploadCommand(strArgument, false);
+}
+
+void CControlSocket::DoAppe(const QString& strArgument)
+{
+    StartUploadCommand(strArgument, true);
+}
+
+// APPE is STOR from the file's current end.
+void CControlSocket::StartUploadCommand(const QString& strArgument, bool bAppend)
+{
+    QString strLocalPath;
+    switch (FileSystem().CheckFileAccess(WithoutTrailingWhiteSpace(strArgument), FTP_UPLOAD, strLocalPath)) {
+    case ACCESS_OK:
+        break;
+    case ACCESS_DENIED:
+        SendResponse(u"550 Permission denied."_s);
+        return;
+    default:
+        SendResponse(u"550 Filename invalid."_s);
+        return;
+    }
+    if (bAppend)
+        m_nRestartOffset = CTransferFile::SizeOf(strLocalPath);
+    SendResponse(strOpeningData);
+    m_nStatus = STATUS_UPLOAD;
+    if (!CreateDataConnection()) {
+        m_nStatus = STATUS_IDLE;
+        DestroyDataConnection();
+        return;
+    }
+    m_pThread->SetStatusText(u"正在上傳："_s + TransferPathText(strLocalPath));
+    m_pDataSocket->SetSpeedLimit(m_User.m_nMaxUploadSpeed);
+    m_pDataSocket->SetUploadRules(m_User.m_nDiskSpaceMax, m_User.m_nDiskSpaceUsed, Server().GetAllowQuotaOverflow(),
+                                  Server().GetDeleteIncompleteUploads());
+    m_pDataSocket->StartUpload(strLocalPath, m_nRestartOffset);
+}
+
+// The data connection is deleted by the thread after this command, not
+// inside it.
+void CControlSocket::DoAbor(const QString&)
+{
+    if (m_pDataSocket && m_nStatus != STATUS_IDLE)
+        SendResponse(u"426 Data connection closed."_s);
+    if (m_pDataSocket)
+        m_pThread->PostThreadMessage(WM_DESTROYDATACONNECTION);
+    SendResponse(u"226 ABOR command successful."_s);
+}

@@ -1,0 +1,89 @@
+#include "ftp/TransferFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray NativePath(const QString& strPath)
+{
+    return QFile::encodeName(strPath);
+}
+
+} // namespace
+
+CTransferFile::~CTransferFile()
+{
+    Close();
+}
+
+bool CTransferFile::OpenForReading(const QString& strPath)
+{
+    Close();
+    m_nFile = open(NativePath(strPath).constData(), O_RDONLY | O_CLOEXEC);
+    return m_nFile >= 0;
+}
+
+// The lock is taken before the file is emptied, so a refused second writer
+// never destroys what the first one is writing.
+bool CTransferFile::OpenForWriting(const QString& strPath, qint64 nOffset)
+{
+    Close();
+    m_nFile = open(NativePath(strPath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (m_nFile < 0)
+        return false;
+    const bool bReady = flock(m_nFile, LOCK_EX | LOCK_NB) == 0
+        && (nOffset > 0 ? lseek(m_nFile, nOffset, SEEK_SET) == nOffset : ftruncate(m_nFile, 0) == 0);
+    if (!bReady)
+        Close();
+    return bReady;
+}
+
+qint64 CTransferFile::Size() const
+{
+    struct stat status {};
+    return fstat(m_nFile, &status) == 0 ? qint64(status.st_size) : -1;
+}
+
+qint64 CTransferFile::ReadAt(char* pBuffer, qint64 nSize, qint64 nPosition) const
+{
+    ssize_t nRead = 0;
+    do {
+        nRead = pread(m_nFile, pBuffer, size_t(nSize), off_t(nPosition));
+    } while (nRead < 0 && errno == EINTR);
+    return nRead;
+}
+
+bool CTransferFile::WriteAll(const char* pData, qint64 nSize)
+{
+    while (nSize > 0) {
+        const ssize_t nWritten = write(m_nFile, pData, size_t(nSize));
+        if (nWritten < 0 && errno == EINTR)
+            continue;
+        if (nWritten <= 0)
+            return false;
+        pData += nWritten;
+        nSize -= nWritten;
+    }
+    return true;
+}
+
+bool CTransferFile::Close()
+{
+    if (m_nFile < 0)
+        return true;
+    const int nResult = close(m_nFile); // never retried: the descriptor is gone either way
+    m_nFile = -1;
+    return nResult == 0 || errno == EINTR;
+}
+
+qint64 CTransferFile::SizeOf(const QString& strPath)
+{
+    struct stat status {};
+    return stat(NativePath(strPath).constData(), &status) == 0 ? qint64(status.st_size) : 0;
+}

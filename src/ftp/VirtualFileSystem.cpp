@@ -1,0 +1,243 @@
+#include "ftp/VirtualFileSystem.h"
+
+#include "ftp/PathText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString strDotDot = u".."_s;
+
+// The steps of a virtual path: empty ones dropped, every step but ".." cut
+// of its leading and trailing dots (".hidden" is "hidden", "..." is nothing).
+QStringList VirtualSegments(const QString& strVirtualPath)
+{
+    QStringList segments;
+    for (const QString& strPart : strVirtualPath.split(u'/', Qt::SkipEmptyParts)) {
+        if (strPart == strDotDot) {
+            segments.append(strPart);
+            continue;
+        }
+        qsizetype nFirst = 0;
+        qsizetype nEnd = strPart.size();
+        while (nFirst < nEnd && strPart.at(nFirst) == u'.')
+            ++nFirst;
+        while (nEnd > nFirst && strPart.at(nEnd - 1) == u'.')
+            --nEnd;
+        if (nEnd > nFirst)
+            segments.append(strPart.mid(nFirst, nEnd - nFirst));
+    }
+    return segments;
+}
+
+// A path the checks accept: "\" as "/", no doubled or trailing "/".
+QString NormalizeCheckedPath(const QString& strPath)
+{
+    QString strResult = UnifySeparators(strPath);
+    while (strResult.endsWith(u'/'))
+        strResult.chop(1);
+    return strResult;
+}
+
+// A NUL would cut the name short where the system takes it.
+bool HasNul(const QString& strText)
+{
+    return strText.contains(QChar(u'\0'));
+}
+
+bool IsAtOrBelow(const QString& strPath, const QString& strFolder)
+{
+    return strPath == strFolder || strPath.startsWith(WithTrailingSlash(strFolder));
+}
+
+} // namespace
+
+CVirtualFileSystem::CVirtualFileSystem(const CUser& user, const QString& strCurrentDir)
+    : m_User(user)
+    , m_strCurrentDir(strCurrentDir.startsWith(u'/') ? strCurrentDir : u'/' + strCurrentDir)
+{
+}
+
+// An entry marked as home but without a folder would put the root of the
+// disk in its place; it counts as no home at all.
+const CDirectory* CVirtualFileSystem::FindHome() const
+{
+    for (const CDirectory& directory : m_User.m_DirectoryArray) {
+        if (directory.m_bIsHomeDir)
+            return directory.m_strDir.isEmpty() ? nullptr : &directory;
+    }
+    return nullptr;
+}
+
+const CDirectory* CVirtualFileSystem::FindAlias(const QString& strAlias) const
+{
+    for (const CDirectory& directory : m_User.m_DirectoryArray) {
+        if (!directory.m_bIsHomeDir && !directory.m_strDir.isEmpty()
+            && directory.m_strAlias.compare(strAlias, Qt::CaseInsensitive) == 0)
+            return &directory;
+    }
+    return nullptr;
+}
+
+QString CVirtualFileSystem::HomeFolder() const
+{
+    const CDirectory* pHome = FindHome();
+    return pHome ? WithoutTrailingSlashes(pHome->m_strDir) : QString();
+}
+
+// ".." from the folder of a virtual directory leads back to the root.
+QString CVirtualFileSystem::ParentForDotDot(const QString& strLocalPath, const QString& strHome) const
+{
+    if (IsVirtualDirectoryRoot(strLocalPath))
+        return strHome;
+    const QString strParent = CutLastSegment(strLocalPath);
+    return strParent.isEmpty() ? strLocalPath : strParent;
+}
+
+bool CVirtualFileSystem::GetLocalPath(const QString& strVirtualPath, QString& strLocalPath) const
+{
+    const QString strHome = HomeFolder();
+    if (strHome.isEmpty())
+        return false;
+    QString strResult = strHome;
+    bool bResolved = strVirtualPath.startsWith(u'/') || GetLocalPath(m_strCurrentDir, strResult);
+    for (const QString& strSegment : VirtualSegments(strVirtualPath)) {
+        const QString strCandidate =
+            strSegment == strDotDot ? ParentForDotDot(strResult, strHome) : JoinPath(strResult, strSegment);
+        const CDirectory* pAlias = nullptr;
+        if (!HasNul(strCandidate) && QFileInfo::exists(strCandidate)) {
+            strResult = strCandidate;
+        } else if (strResult == strHome && (pAlias = FindAlias(strSegment)) != nullptr) {
+            strResult = WithoutTrailingSlashes(pAlias->m_strDir);
+        } else {
+            strResult = strCandidate;
+            bResolved = false;
+        }
+    }
+    strLocalPath = strResult;
+    return bResolved;
+}
+
+// Only the leading folder is replaced: a folder name that happens to repeat
+// further down the path stays as it is.
+bool CVirtualFileSystem::GetVirtualPath(const QString& strLocalPath, QString& strVirtualPath) const
+{
+    const CDirectory* pHome = FindHome();
+    if (!pHome)
+        return false;
+    const QString strHome = WithTrailingSlash(pHome->m_strDir);
+    QString strPath = WithTrailingSlash(strLocalPath);
+    if (strPath.compare(strHome, Qt::CaseInsensitive) == 0) {
+        strVirtualPath = u"/"_s;
+        return true;
+    }
+    if (strPath.startsWith(strHome)) {
+        strPath = u'/' + strPath.mid(strHome.size());
+    } else {
+        for (const CDirectory& directory : m_User.m_DirectoryArray) {
+            const QString strFolder = WithTrailingSlash(directory.m_strDir);
+            if (!directory.m_strDir.isEmpty() && strPath.startsWith(strFolder)) {
+                strPath = u'/' + directory.m_strAlias + u'/' + strPath.mid(strFolder.size());
+                break;
+            }
+        }
+    }
+    strVirtualPath = WithoutTrailingSlashes(strPath);
+    return true;
+}
+
+bool CVirtualFileSystem::HasRight(const CDirectory& directory, int nRight)
+{
+    switch (nRight) {
+    case FTP_DOWNLOAD:
+        return directory.m_bAllowDownload;
+    case FTP_UPLOAD:
+        return directory.m_bAllowUpload;
+    case FTP_RENAME:
+        return directory.m_bAllowRename;
+    case FTP_DELETE:
+        return directory.m_bAllowDelete;
+    case FTP_CREATE_DIR:
+        return directory.m_bAllowCreateDirectory;
+    case FTP_LIST:
+        return directory.m_bAllowList;
+    default:
+        return false;
+    }
+}
+
+bool CVirtualFileSystem::HasPermission(const QString& strLocalPath, int nRight) const
+{
+    if (HasNul(strLocalPath) || !IsInsideAccountFolders(strLocalPath))
+        return false;
+    for (QString strPath = strLocalPath; !strPath.isEmpty(); strPath = CutLastSegment(strPath)) {
+        for (const CDirectory& directory : m_User.m_DirectoryArray) {
+            if (!directory.m_strDir.isEmpty() && IsSameFolder(strPath, directory.m_strDir))
+                return HasRight(directory, nRight);
+        }
+    }
+    return false;
+}
+
+bool CVirtualFileSystem::IsVirtualDirectoryRoot(const QString& strLocalPath) const
+{
+    const QString strPath = WithTrailingSlash(strLocalPath);
+    for (const CDirectory& directory : m_User.m_DirectoryArray) {
+        if (!directory.m_bIsHomeDir && !directory.m_strDir.isEmpty()
+            && strPath.compare(WithTrailingSlash(directory.m_strDir), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool CVirtualFileSystem::IsInsideAccountFolders(const QString& strLocalPath) const
+{
+    if (strLocalPath.isEmpty())
+        return false;
+    const QString strPath = QDir::cleanPath(strLocalPath);
+    for (const CDirectory& directory : m_User.m_DirectoryArray) {
+        if (!directory.m_strDir.isEmpty() && IsAtOrBelow(strPath, QDir::cleanPath(directory.m_strDir)))
+            return true;
+    }
+    return false;
+}
+
+int CVirtualFileSystem::CheckFileAccess(const QString& strPath, int nRight, QString& strLocalPath) const
+{
+    const QString strNormal = NormalizeCheckedPath(strPath);
+    if (strNormal.isEmpty() || HasNul(strNormal))
+        return ACCESS_NOT_FOUND;
+    const qsizetype nSlash = strNormal.lastIndexOf(u'/');
+    const QString strFolder = nSlash < 0 ? m_strCurrentDir : nSlash == 0 ? u"/"_s : strNormal.left(nSlash);
+    const QString strName = strNormal.mid(nSlash + 1);
+    QString strLocalFolder;
+    if (!GetLocalPath(strFolder, strLocalFolder))
+        return ACCESS_NOT_FOUND;
+    strLocalPath = JoinPath(strLocalFolder, strName);
+    // Only a regular file counts: a device or a pipe would hold the thread.
+    if (nRight == FTP_UPLOAD || QFileInfo(strLocalPath).isFile())
+        return HasPermission(strLocalFolder, nRight) ? ACCESS_OK : ACCESS_DENIED;
+    return ACCESS_NOT_FOUND;
+}
+
+int CVirtualFileSystem::CheckDirectoryAccess(const QString& strPath, int nRight, QString& strLocalPath) const
+{
+    QString strNormal = NormalizeCheckedPath(strPath);
+    if (strNormal.isEmpty()) {
+        if (nRight != FTP_LIST)
+            return ACCESS_DIR_NOT_FOUND;
+        strNormal = u"/"_s;
+    }
+    if (!strNormal.startsWith(u'/'))
+        strNormal = JoinPath(m_strCurrentDir, strNormal);
+    const bool bResolved = GetLocalPath(strNormal, strLocalPath);
+    if (!bResolved && nRight != FTP_CREATE_DIR)
+        return ACCESS_DIR_NOT_FOUND;
+    if (!HasPermission(strLocalPath, nRight))
+        return ACCESS_DENIED;
+    return bResolved && QFileInfo(strLocalPath).isDir() ? ACCESS_OK : ACCESS_DIR_NOT_FOUND;
+}
