@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -216,6 +217,14 @@ bool CAsyncSocket::SetOobInline(bool bInline)
         return Fail();
     m_bOobInline = bInline;
     UpdateNotifiers();
+    return true;
+}
+
+bool CAsyncSocket::SetNoDelay(bool bNoDelay)
+{
+    const int value = bNoDelay ? 1 : 0;
+    if (setsockopt(m_nSocket, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) != 0)
+        return Fail();
     return true;
 }
 

@@ -89,6 +89,9 @@ public:
     bool ShutDown(int nHow);
     // Keep urgent bytes in the stream (SO_OOBINLINE), where Receive sees them.
     bool SetOobInline(bool bInline);
+    // Send small writes at once (TCP_NODELAY) instead of holding them until
+    // the peer acknowledges earlier data.
+    bool SetNoDelay(bool bNoDelay);
 
     bool GetPeerName(QString& rAddress, quint16& rPort) const;
     bool GetSockName(QString& rAddress, quint16& rPort) const;

@@ -33,7 +33,10 @@ CControlSocket::CControlSocket(CConnectThread* pThread)
 
 bool CControlSocket::Attach(int nSocket)
 {
-    return CAsyncSocket::Attach(nSocket) && SetOobInline(true);
+    // Replies are small and come in pairs (150 then 226): without NODELAY the
+    // second waits for the client's delayed acknowledgement of the first,
+    // about 40 ms per transfer.
+    return CAsyncSocket::Attach(nSocket) && SetOobInline(true) && SetNoDelay(true);
 }
 
 CFTPServer& CControlSocket::Server() const

@@ -61,8 +61,6 @@ public:
     CConnectThread* GetThread() const { return m_pThread; }
     int GetStatus() const { return m_nStatus; }
     void SetStatus(int nStatus) { m_nStatus = nStatus; }
-    // A transfer command is waiting for its data connection to be made.
-    bool IsWaitingForDataConnection() const { return m_bWaitingForDataConnection; }
 
 protected:
     void OnReceive(int nErrorCode) override;
@@ -175,7 +173,6 @@ private:
     int m_nDataPort = -1;           // from PORT; -1 for none
     QString m_strDataAddress;       // from PORT; empty for none
     std::unique_ptr<CDataSocket> m_pDataSocket;
-    bool m_bWaitingForDataConnection = false;
     // Written by the data connection on this thread, read by the main thread.
     CTransferFigures m_TransferFigures;
 };

@@ -183,7 +183,12 @@ void CDataSocket::HandleClose(int nErrorCode)
             }
     } else {
         const bool bDownloadRunning = Status() == STATUS_DOWNLOAD && m_bTransferStarted;
-        Reply(u"426 Connection closed. Transfer aborted."_s);
+        // A client may open a data connection and close it unused (ftplib
+        // after a refused MLSD): with no listing or download under way there
+        // is nothing to abort, and an unrequested 426 would put every later
+        // reply one behind.
+        if (Status() == STATUS_LIST || Status() == STATUS_DOWNLOAD)
+            Reply(u"426 Connection closed. Transfer aborted."_s);
         PostDestroy();
         if (bDownloadRunning)
             PostFileEvent(DOWNLOAD_FAILED);
@@ -192,15 +197,17 @@ void CDataSocket::HandleClose(int nErrorCode)
     m_bConnected = false;
 }
 
-// Bytes that arrive while the upload command still waits for this
-// connection stay for the upload; bytes a client sends at any other time
-// without an upload running are read and dropped, since unread bytes would
-// keep this notification coming.
+// Bytes a client sends while no upload runs are read and dropped, since
+// unread bytes would keep this notification coming. A client sends upload
+// data only after the 150 reply, and the upload has started before this
+// thread next looks at the connection: the command's wait for the data
+// connection ends at the dispatch that makes it, before any event of the
+// new connection itself.
 void CDataSocket::HandleReceive(int)
 {
     if (Status() == STATUS_UPLOAD && m_File.IsOpen())
         ReceiveUploadBlock();
-    else if (Status() != STATUS_UPLOAD || !m_pControlSocket->IsWaitingForDataConnection())
+    else
         DiscardIncoming();
 }
 

@@ -107,17 +107,14 @@ bool CControlSocket::CreateDataConnection()
         SendResponse(strCannotOpenData);
         return false;
     }
-    // Lines read meanwhile run nested (an ABOR among them); a failed connect,
-    // a client that closes at once or an ABOR ends the wait early, with its
-    // reply already sent.
-    m_bWaitingForDataConnection = true;
+    // Lines read meanwhile run nested (an ABOR among them). A failed connect
+    // or an ABOR ends the wait early, with its reply already sent.
     WaitUntil(
         [this] {
             return !m_pDataSocket || m_pDataSocket->IsConnected() || m_nStatus == STATUS_IDLE
                 || m_pThread->IsQuitPosted();
         },
         kDataConnectionWaitMs);
-    m_bWaitingForDataConnection = false;
     if (!m_pDataSocket || m_nStatus == STATUS_IDLE || m_pThread->IsQuitPosted())
         return false;
     if (m_pDataSocket->IsConnected())

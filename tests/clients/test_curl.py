@@ -45,6 +45,7 @@ class CurlTest(ServerTestCase):
         _, dialog = self.curl("--ftp-port", HOST, "-o", str(self.local / "file.bin"),
                               self.url("file.bin"))
         self.assertSameBytes(self.local / "file.bin", data)
+        self.assertInDialog("> EPRT |1|127.0.0.1|", dialog)
         self.assertInDialog("> PORT 127,0,0,1,", dialog)
 
     def test_upload_into_new_folder(self):

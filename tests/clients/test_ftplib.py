@@ -67,6 +67,16 @@ class FtplibTest(ServerTestCase):
                     entries[match["name"]] = (match["kind"], int(match["size"]))
                 self.assertEqual(entries, {"report.txt": ("-", 1234), "folder": ("d", 0)})
 
+    def test_refused_extensions_leave_the_session_usable(self):
+        # Clients try these first and fall back to PASV and LIST when refused.
+        write_file(self.remote / "only.txt", 3, seed=10)
+        ftp = self.connect()
+        with self.assertRaisesRegex(ftplib.error_perm, "^502 "):
+            ftp.sendcmd("EPSV")
+        with self.assertRaisesRegex(ftplib.error_perm, "^502 "):
+            list(ftp.mlsd())
+        self.assertEqual(ftp.nlst(), ["only.txt"])
+
     def test_download_with_restart_in_both_modes(self):
         data = write_file(self.remote / "big.bin", 3 * 1024 * 1024 + 17, seed=4)
         for mode, passive in MODES:

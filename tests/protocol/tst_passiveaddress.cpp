@@ -46,6 +46,13 @@ private:
     }
 
 private slots:
+    // A proxy of the environment would take the fetches without one.
+    void initTestCase()
+    {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+            qunsetenv(name);
+    }
+
     void init()
     {
         m_pHarness = std::make_unique<SessionHarness>();

@@ -151,6 +151,10 @@ private slots:
                               << digits + "tail";
         QTest::newRow("APPE new file") << Mode::Active << QString() << u"APPE new.txt"_s << QByteArray("first")
                                        << QByteArray("first");
+        QTest::newRow("empty file, passive") << Mode::Passive << QString() << u"STOR digits.txt"_s << QByteArray()
+                                             << QByteArray();
+        QTest::newRow("empty file, active") << Mode::Active << QString() << u"STOR empty.txt"_s << QByteArray()
+                                            << QByteArray();
         QTest::newRow("large upload") << Mode::Passive << QString() << u"STOR big.bin"_s << big << big;
     }
 
