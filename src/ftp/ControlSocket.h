@@ -166,6 +166,10 @@ private:
     void DoStor(const QString& strArgument);
     void DoAppe(const QString& strArgument);
     void StartUploadCommand(const QString& strArgument, bool bAppend);
+    // Sends the 150 reply, sets the transfer status and makes the data
+    // connection; on failure the session is idle again and the data
+    // connection gone.
+    bool OpenTransferConnection(const QString& strOpeningReply, int nStatus);
     void DoAbor(const QString& strArgument);
     QString TransferPathText(const QString& strLocalPath) const;
 

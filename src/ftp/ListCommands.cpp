@@ -44,13 +44,8 @@ void CControlSocket::SendDirectoryListing(const QString& strArgument, bool bName
     QString strText;
     if (!BuildDirectoryListing(StripListOptions(strArgument), strText, bNamesOnly))
         return;
-    SendResponse(u"150 Opening ASCII mode data connection for directory list."_s);
-    m_nStatus = STATUS_LIST;
-    if (!CreateDataConnection()) {
-        m_nStatus = STATUS_IDLE;
-        DestroyDataConnection();
+    if (!OpenTransferConnection(u"150 Opening ASCII mode data connection for directory list."_s, STATUS_LIST))
         return;
-    }
     if (strText.isEmpty()) {
         DestroyDataConnection();
         SendResponse(u"226 Transfer complete."_s);

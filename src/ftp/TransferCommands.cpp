@@ -176,26 +176,26 @@ QString CControlSocket::TransferPathText(const QString& strLocalPath) const
 void CControlSocket::DoRetr(const QString& strArgument)
 {
     QString strLocalPath;
-    switch (FileSystem().CheckFileAccess(WithoutTrailingWhiteSpace(strArgument), FTP_DOWNLOAD, strLocalPath)) {
-    case ACCESS_OK:
-        break;
-    case ACCESS_DENIED:
-        SendResponse(u"550 Permission denied."_s);
+    if (!CheckFileOrReply(WithoutTrailingWhiteSpace(strArgument), FTP_DOWNLOAD, strLocalPath))
         return;
-    default:
-        SendResponse(u"550 File not found."_s);
+    if (!OpenTransferConnection(strOpeningData, STATUS_DOWNLOAD))
         return;
-    }
-    SendResponse(strOpeningData);
-    m_nStatus = STATUS_DOWNLOAD;
-    if (!CreateDataConnection()) {
-        m_nStatus = STATUS_IDLE;
-        DestroyDataConnection();
-        return;
-    }
     m_pThread->SetStatusText(u"正在下載： "_s + TransferPathText(strLocalPath));
     m_pDataSocket->SetSpeedLimit(m_User.m_nMaxDownloadSpeed);
     m_pDataSocket->StartDownload(strLocalPath, m_nRestartOffset);
+}
+
+// The 150 reply comes before the data connection is made, so a missing PORT
+// or PASV shows as 150 followed by 425.
+bool CControlSocket::OpenTransferConnection(const QString& strOpeningReply, int nStatus)
+{
+    SendResponse(strOpeningReply);
+    m_nStatus = nStatus;
+    if (CreateDataConnection())
+        return true;
+    m_nStatus = STATUS_IDLE;
+    DestroyDataConnection();
+    return false;
 }
 
 void CControlSocket::DoStor(const QString& strArgument)
@@ -224,13 +224,8 @@ void CControlSocket::StartUploadCommand(const QString& strArgument, bool bAppend
     }
     if (bAppend)
         m_nRestartOffset = CTransferFile::SizeOf(strLocalPath);
-    SendResponse(strOpeningData);
-    m_nStatus = STATUS_UPLOAD;
-    if (!CreateDataConnection()) {
-        m_nStatus = STATUS_IDLE;
-        DestroyDataConnection();
+    if (!OpenTransferConnection(strOpeningData, STATUS_UPLOAD))
         return;
-    }
     m_pThread->SetStatusText(u"正在上傳："_s + TransferPathText(strLocalPath));
     m_pDataSocket->SetSpeedLimit(m_User.m_nMaxUploadSpeed);
     m_pDataSocket->SetUploadRules(m_User.m_nDiskSpaceMax, m_User.m_nDiskSpaceUsed, Server().GetAllowQuotaOverflow(),
