@@ -85,35 +85,60 @@ bool CMessageQueue::event(QEvent* pEvent)
 {
     // The lock orders the poster's making of the wake event before this
     // thread reads it (Qt's own queue lock is invisible to ThreadSanitizer).
-    { std::lock_guard lock(m_Lock); }
-    if (pEvent->type() != WakeEventType())
+    std::unique_lock lock(m_Lock);
+    if (pEvent->type() != WakeEventType()) {
+        lock.unlock();
         return QObject::event(pEvent);
-    // One wake event per item; after RemovePending some find nothing left.
+    }
+    m_bWakePending = false;
+    // Items that arrive meanwhile wait for the next wake, so socket and
+    // timer events still get their turn between batches.
+    std::size_t nBatch = m_Items.size();
+    lock.unlock();
     Item item;
-    if (TakeNext(item))
+    while (nBatch-- > 0 && TakeNext(item))
         Deliver(item);
     return true;
 }
 
 void CMessageQueue::Enqueue(Item item)
 {
-    // The wake event is made before the item is published, so that the lock
-    // orders its allocation before the owning thread frees it.
-    auto* pWake = new QEvent(WakeEventType());
+    QEvent* pWake = nullptr;
     {
         std::lock_guard lock(m_Lock);
         m_Items.push_back(std::move(item));
+        pWake = MakeWakeIfNoneWaiting();
     }
-    QCoreApplication::postEvent(this, pWake);
+    if (pWake)
+        QCoreApplication::postEvent(this, pWake);
 }
 
+// Made under the lock, so that the lock orders its allocation before the
+// owning thread frees it.
+QEvent* CMessageQueue::MakeWakeIfNoneWaiting()
+{
+    if (m_bWakePending)
+        return nullptr;
+    m_bWakePending = true;
+    return new QEvent(WakeEventType());
+}
+
+// Whatever stays queued behind the item taken keeps a wake waiting, in case
+// handling the item runs a nested wait that needs one of them.
 bool CMessageQueue::TakeNext(Item& item)
 {
-    std::lock_guard lock(m_Lock);
-    if (m_Items.empty())
-        return false;
-    item = std::move(m_Items.front());
-    m_Items.pop_front();
+    QEvent* pWake = nullptr;
+    {
+        std::lock_guard lock(m_Lock);
+        if (m_Items.empty())
+            return false;
+        item = std::move(m_Items.front());
+        m_Items.pop_front();
+        if (!m_Items.empty())
+            pWake = MakeWakeIfNoneWaiting();
+    }
+    if (pWake)
+        QCoreApplication::postEvent(this, pWake);
     return true;
 }
 

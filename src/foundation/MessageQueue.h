@@ -18,9 +18,15 @@
 // event goes through Qt's event queue. That keeps the hand-over visible to
 // ThreadSanitizer (Qt's own queue locks are not), counts what RemovePending
 // drops, and lets any thread ask whether a kind of message is waiting.
+// A wake event is posted only when none is waiting, and one wake delivers
+// every item queued by then: a busy transfer posts thousands of byte counts
+// a second, and waking the owning thread for each one cost more than
+// handling it. While items are left behind an item being handled (which may
+// run a nested wait), another wake is kept waiting for them.
 //
-// Threads: m_Items is guarded by m_Lock, which is never held while a handler
-// or a call runs, so handlers may post to their own queue.
+// Threads: m_Items and m_bWakePending are guarded by m_Lock, which is never
+// held while a handler or a call runs, so handlers may post to their own
+// queue.
 class CMessageQueue : public QObject
 {
 public:
@@ -64,11 +70,13 @@ private:
 
     void Enqueue(Item item);
     bool TakeNext(Item& item);
+    QEvent* MakeWakeIfNoneWaiting(); // with m_Lock held
     void Deliver(const Item& item);
     static void RunCall(const Item& item);
     static void Complete(CallState* pState, bool bRan, std::exception_ptr error);
 
     Handler m_Handler;
-    mutable std::mutex m_Lock; // guards m_Items
+    mutable std::mutex m_Lock; // guards m_Items and m_bWakePending
     std::deque<Item> m_Items;
+    bool m_bWakePending = false; // a wake event is in Qt's queue, not yet begun
 };

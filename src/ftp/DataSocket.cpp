@@ -38,30 +38,49 @@ CDataSocket::~CDataSocket()
     m_Figures.Close();
 }
 
-// Without the reuse-address option, so a port another socket holds is
-// really skipped.
-bool CDataSocket::CreateOnPortRange(int nFirstPort, int nLastPort, int nTimeLimitMs)
+CDataSocket::PassiveSetup CDataSocket::ListenOnPortRange(int nFirstPort, int nLastPort, int nStartPort,
+                                                         int nTimeLimitMs, int nBacklog)
 {
-    if (!Socket())
-        return false;
     const int nFirst = std::clamp(nFirstPort, 0, kHighestPort);
     const int nLast = std::clamp(nLastPort, 0, kHighestPort);
+    const int nStart = nStartPort > nFirst && nStartPort <= nLast ? nStartPort : nFirst;
+    const int nRangeSize = std::max(nLast - nFirst + 1, 1);
     const QDeadlineTimer deadline(nTimeLimitMs);
     for (;;) {
-        for (int nPort = nFirst; nPort <= nLast && !deadline.hasExpired(); ++nPort) {
-            if (Bind(quint16(nPort)))
-                return true;
-            if (GetLastError() != EADDRINUSE) {
-                Close();
-                return false;
+        for (int nStep = 0; nStep < nRangeSize && !deadline.hasExpired(); ++nStep) {
+            const int nPort = nFirst + (nStart - nFirst + nStep) % nRangeSize;
+            switch (TryListenOn(nPort, nBacklog)) {
+            case PortAttempt::Listening:
+                return PassiveSetup::Listening;
+            case PortAttempt::CreateFailed:
+                return PassiveSetup::NoFreePort;
+            case PortAttempt::ListenFailed:
+                return PassiveSetup::ListenFailed;
+            case PortAttempt::Taken:
+                break;
             }
         }
-        if (deadline.hasExpired()) {
-            Close();
-            return false;
-        }
+        if (deadline.hasExpired())
+            return PassiveSetup::NoFreePort;
         QThread::msleep(kSweepPauseMs);
     }
+}
+
+// With the reuse-address option, so that a port whose only holders are
+// closed connections waiting out TIME_WAIT counts as free: every download
+// leaves one behind for a minute, and a busy server would otherwise run out
+// of passive ports. A port another socket listens on or holds without the
+// option is still taken. Two sessions may bind the same port before either
+// listens; the loser's listen fails with address-in-use and it moves on.
+CDataSocket::PortAttempt CDataSocket::TryListenOn(int nPort, int nBacklog)
+{
+    if (!Create(quint16(nPort), true))
+        return GetLastError() == EADDRINUSE ? PortAttempt::Taken : PortAttempt::CreateFailed;
+    if (Listen(nBacklog))
+        return PortAttempt::Listening;
+    const bool bTaken = GetLastError() == EADDRINUSE;
+    Close();
+    return bTaken ? PortAttempt::Taken : PortAttempt::ListenFailed;
 }
 
 void CDataSocket::SetUploadRules(qint64 nQuotaMax, qint64 nQuotaUsed, bool bAllowQuotaOverflow, bool bDeleteIncomplete)

@@ -31,10 +31,13 @@ public:
     CDataSocket(CControlSocket* pControlSocket, CTransferFigures& figures, bool bUtf8);
     ~CDataSocket() override;
 
-    // Binds a new socket to the first free port from nFirstPort to
-    // nLastPort, sweeping the range again every 10 ms while every port is
-    // taken, for at most nTimeLimitMs. 0 to 0 lets the system choose.
-    bool CreateOnPortRange(int nFirstPort, int nLastPort, int nTimeLimitMs);
+    enum class PassiveSetup { Listening, NoFreePort, ListenFailed };
+    // Listens on the first free port of nFirstPort to nLastPort, searching
+    // upwards from nStartPort and on from nFirstPort once past the end (from
+    // nFirstPort when nStartPort lies outside the range). Sweeps the range
+    // again every 10 ms while every port is taken, for at most nTimeLimitMs.
+    // 0 to 0 lets the system choose.
+    PassiveSetup ListenOnPortRange(int nFirstPort, int nLastPort, int nStartPort, int nTimeLimitMs, int nBacklog);
     // A passive connection is taken only from this address; empty takes any.
     void SetRequiredPeer(const QString& strAddress) { m_strRequiredPeer = strAddress; }
     bool IsConnected() const { return m_bConnected; }
@@ -61,6 +64,9 @@ protected:
 
 private:
     enum class Sent { Progress, WouldBlock, Failed };
+    enum class PortAttempt { Listening, Taken, CreateFailed, ListenFailed };
+
+    PortAttempt TryListenOn(int nPort, int nBacklog);
 
     CConnectThread* Thread() const;
     bool IsThreadQuitting() const;

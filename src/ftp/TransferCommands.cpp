@@ -78,13 +78,12 @@ void CControlSocket::DoPasv(const QString&)
     int nFirstPort = 0;
     int nLastPort = 0;
     Server().GetPassiveRange(nFirstPort, nLastPort);
-    if (!m_pDataSocket->CreateOnPortRange(nFirstPort, nLastPort, kPassiveBindTimeLimitMs)) {
+    const auto setup = m_pDataSocket->ListenOnPortRange(nFirstPort, nLastPort, Server().GetPassiveSearchStart(),
+                                                        kPassiveBindTimeLimitMs, kPassiveBacklog);
+    if (setup != CDataSocket::PassiveSetup::Listening) {
         DestroyDataConnection();
-        SendResponse(u"421 Failed to create socket."_s);
-        return;
-    }
-    if (!m_pDataSocket->Listen(kPassiveBacklog)) {
-        SendResponse(u"421 Failed to listen on socket."_s);
+        SendResponse(setup == CDataSocket::PassiveSetup::NoFreePort ? u"421 Failed to create socket."_s
+                                                                    : u"421 Failed to listen on socket."_s);
         return;
     }
     if (!Server().GetAllowForeignAddress())
@@ -95,6 +94,7 @@ void CControlSocket::DoPasv(const QString&)
         GetSockName(strAddress, nPort);
     QString strBoundAddress;
     m_pDataSocket->GetSockName(strBoundAddress, nPort);
+    Server().SetPassiveSearchStart(nPort + 1);
     SendResponse(PassiveModeReply(strAddress, nPort));
     m_bPassiveMode = true;
 }

@@ -73,6 +73,12 @@ public:
     // Keeps nMin and the larger of the two as the maximum.
     void SetPassiveRange(int nMin, int nMax);
     void GetPassiveRange(int& nMin, int& nMax) const;
+    // Where the next passive port search begins: just after the port the
+    // last one took. Ports a finished transfer leaves in TIME_WAIT cannot be
+    // bound again for a minute, so a search that always began at the bottom
+    // of the range would step over every one of them at each PASV.
+    int GetPassiveSearchStart() const { return m_nPasvSearchStart; }
+    void SetPassiveSearchStart(int nPort) { m_nPasvSearchStart = nPort; }
     void SetAddress(const QString& strAddress);
     QString GetAddress() const;
     // The address PASV announces: the Address setting, or the external
@@ -277,6 +283,7 @@ private:
     std::atomic<int> m_nPort{21};
     std::atomic<int> m_nPasvMinPort{1024};
     std::atomic<int> m_nPasvMaxPort{65535};
+    std::atomic<int> m_nPasvSearchStart{0};
     std::atomic<int> m_nMaxUsers{10};
     std::atomic<int> m_nMaxIPConnections{3};
     std::atomic<int> m_nTimeout{5};
