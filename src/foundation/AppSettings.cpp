@@ -219,21 +219,47 @@ bool CAppSettings::WriteText(QStringView section, QStringView key, const QString
     return WriteTextLocked(section, key, text);
 }
 
+bool CAppSettings::WriteNumbers(QStringView section, const QList<NamedNumber>& values)
+{
+    QList<std::pair<Location, QString>> changes;
+    for (const NamedNumber& value : values) {
+        Q_ASSERT_X(IsWritableName(section) && IsWritableName(value.key), "CAppSettings", "a name the file cannot hold");
+        changes.append({Locate(section, value.key), QString::number(value.nValue)});
+    }
+    const QMutexLocker locker(&g_writeLock);
+    return WriteLocked(changes);
+}
+
 bool CAppSettings::WriteTextLocked(QStringView section, QStringView key, const QString& text)
 {
     Q_ASSERT_X(IsWritableName(section) && IsWritableName(key), "CAppSettings", "a name the file cannot hold");
-    const Location location = Locate(section, key);
-    if (location.bProfileStore)
-        return WriteProfileStore(location.section, location.key, text);
+    return WriteLocked({{Locate(section, key), text}});
+}
+
+bool CAppSettings::WriteLocked(const QList<std::pair<Location, QString>>& changes)
+{
+    bool bSaved = true;
+    bool bIniChanges = false;
+    for (const auto& [location, text] : changes) {
+        if (location.bProfileStore)
+            bSaved = WriteProfileStore(location.section, location.key, text) && bSaved;
+        else
+            bIniChanges = true;
+    }
+    if (!bIniChanges)
+        return bSaved;
     const std::optional<QByteArray> oldBytes = ReadFileBytes(m_strIniPath);
     if (!oldBytes)
         return false;
     CIniFile ini(*oldBytes);
-    ini.SetValue(location.section, location.key, text);
+    for (const auto& [location, text] : changes) {
+        if (!location.bProfileStore)
+            ini.SetValue(location.section, location.key, text);
+    }
     const QByteArray newBytes = ini.ToBytes();
     // The configuration pages write every key of a tab at each change; most
     // of those writes change nothing and need not touch the disk.
     if (newBytes == *oldBytes)
-        return true;
-    return SaveFileAtomically(m_strIniPath, newBytes, FileAccess::OwnerOnly);
+        return bSaved;
+    return SaveFileAtomically(m_strIniPath, newBytes, FileAccess::OwnerOnly) && bSaved;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
 
 #include <optional>
+#include <utility>
 
 // Typed access to the settings file, Tarvex.ini.
 //
@@ -49,6 +51,15 @@ public:
     bool WriteString(QStringView section, QStringView key, const QString& strValue);
     bool WriteInt64(QStringView section, QStringView key, qint64 nValue);
 
+    struct NamedNumber
+    {
+        QStringView key;
+        qint64 nValue;
+    };
+    // Several numbers of one section in a single replacement of the file, so
+    // that a reader, or the file left by a crash, has all of them or none.
+    bool WriteNumbers(QStringView section, const QList<NamedNumber>& values);
+
     // Reads the 64-bit `key`, taking as its default the value left in the
     // older 32-bit `legacyKey` (widened with its sign), and sets `legacyKey`
     // to 0 so the value is not counted twice. One step under the write lock.
@@ -67,6 +78,7 @@ private:
     std::optional<qint64> ReadNumber(QStringView section, QStringView key) const;
     bool WriteText(QStringView section, QStringView key, const QString& text);
     bool WriteTextLocked(QStringView section, QStringView key, const QString& text);
+    bool WriteLocked(const QList<std::pair<Location, QString>>& changes);
 
     // Written by the main thread at start-up before other threads exist;
     // only read after that, so it needs no lock.

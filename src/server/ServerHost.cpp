@@ -126,12 +126,16 @@ void CServerHost::LoadStatistics()
     OnTotalSent(m_Server.GetTotalSent());
 }
 
+// One write for all figures: a stop cut short must not leave some of them
+// new and the rest old.
 void CServerHost::SaveStatistics()
 {
+    QList<CAppSettings::NamedNumber> figures;
     for (const PersistedCounter& counter : kPersistedCounters)
-        m_Settings.WriteInt(kStatistics, counter.key, m_Server.GetCounter(counter.nIndex));
-    m_Settings.WriteInt64(kStatistics, u"TotalReceived64", qint64(m_Server.GetTotalReceived()));
-    m_Settings.WriteInt64(kStatistics, u"TotalSent64", qint64(m_Server.GetTotalSent()));
+        figures.append({counter.key, m_Server.GetCounter(counter.nIndex)});
+    figures.append({u"TotalReceived64", qint64(m_Server.GetTotalReceived())});
+    figures.append({u"TotalSent64", qint64(m_Server.GetTotalSent())});
+    m_Settings.WriteNumbers(kStatistics, figures);
 }
 
 void CServerHost::Shutdown()

@@ -147,13 +147,22 @@ class TarvexServer:
             time.sleep(0.05)
         raise RuntimeError(f"tarvexd gave no greeting within {START_SECONDS} s:\n{self.log()}")
 
-    def start(self):
+    def prepare(self):
+        """Writes the settings and adds the account; the server is not started."""
         self._write_settings()
         self._add_account()
+        return self
+
+    def launch(self):
+        """Starts the server on the prepared data folder; also restarts it
+        there after it ended, keeping every file it wrote."""
         for _ in range(3):
             if self._launch():
                 return self
         raise RuntimeError(f"tarvexd did not start:\n{self.log()}")
+
+    def start(self):
+        return self.prepare().launch()
 
     # -- tear-down ----------------------------------------------------------
 
