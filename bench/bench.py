@@ -34,6 +34,9 @@ IDLE_SESSIONS = 20 if QUICK else 200
 # Tarvex admits at most 99 connections from one address, so idle sessions
 # come from several loopback addresses (for every server alike).
 IDLE_SOURCES = ["127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"]
+# BENCH_ONLY=download,files runs only the workloads whose key is listed
+# (download, upload, files, list, parallel, logins, idle), for tuning one.
+ONLY = {key for key in os.environ.get("BENCH_ONLY", "").split(",") if key}
 
 # Every server is asked the same way: curl, passive mode, plain PASV.
 CURL = ["curl", "--silent", "--show-error", "--disable-epsv", "--max-time", "900"]
@@ -214,18 +217,19 @@ class Bench:
 
     def workloads(self):
         big, small, part = (size_text(n) for n in (BIG_SIZE, SMALL_SIZE, PARALLEL_SIZE))
-        return [
-            Workload(f"{big} download, passive (curl)", "MiB/s", True, self.download),
-            Workload(f"{big} upload, passive (curl)", "MiB/s", True, self.upload),
-            Workload(f"{SMALL_FILES} files of {small}, one session (ftplib)", "files/s", True,
-                     self.many_files),
-            Workload(f"LIST of {LIST_ENTRIES:,} entries (curl)", "ms", False, self.listing),
-            Workload(f"{PARALLEL_CLIENTS} clients x {part} in parallel (curl)", "MiB/s", True,
-                     self.parallel),
-            Workload(f"{LOGINS} logins in a row (ftplib)", "logins/s", True, self.logins),
-            Workload(f"{IDLE_SESSIONS} idle logged-in sessions", "KiB PSS/session", False,
-                     self.idle_sessions),
-        ]
+        every = {
+            "download": Workload(f"{big} download, passive (curl)", "MiB/s", True, self.download),
+            "upload": Workload(f"{big} upload, passive (curl)", "MiB/s", True, self.upload),
+            "files": Workload(f"{SMALL_FILES} files of {small}, one session (ftplib)", "files/s",
+                              True, self.many_files),
+            "list": Workload(f"LIST of {LIST_ENTRIES:,} entries (curl)", "ms", False, self.listing),
+            "parallel": Workload(f"{PARALLEL_CLIENTS} clients x {part} in parallel (curl)",
+                                 "MiB/s", True, self.parallel),
+            "logins": Workload(f"{LOGINS} logins in a row (ftplib)", "logins/s", True, self.logins),
+            "idle": Workload(f"{IDLE_SESSIONS} idle logged-in sessions", "KiB PSS/session", False,
+                             self.idle_sessions),
+        }
+        return [workload for key, workload in every.items() if not ONLY or key in ONLY]
 
     def measure(self, workload):
         for _ in range(REPEATS):

@@ -35,6 +35,7 @@ CDataSocket::CDataSocket(CControlSocket* pControlSocket, CTransferFigures& figur
 
 CDataSocket::~CDataSocket()
 {
+    Thread()->ReportTransferBytes();
     m_Figures.Close();
 }
 
@@ -112,8 +113,11 @@ void CDataSocket::SetStatus(int nStatus)
     m_pControlSocket->SetStatus(nStatus);
 }
 
+// The totals hold every byte of the transfer before the client hears how
+// it ended.
 void CDataSocket::Reply(const QString& strText) const
 {
+    Thread()->ReportTransferBytes();
     m_pControlSocket->SendResponse(strText);
 }
 

@@ -204,7 +204,7 @@ void CDataSocket::AdvanceFile(qint64 nBytes)
 
 void CDataSocket::CountSent(qint64 nBytes)
 {
-    Thread()->AddBytesSent(int(nBytes));
+    Thread()->AddTransferBytesSent(nBytes);
     m_Throttle.CountBlock(nBytes);
     m_nBytesTransferred += nBytes;
     m_Figures.AddBytesTransferred(nBytes);

@@ -17,6 +17,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kIdleTickMs = 1000;
+constexpr qint64 kTransferReportIntervalMs = 50;
 // A thread message of this class alone: fault on purpose (tests).
 constexpr int WM_INJECTFAULT = WM_USER + 400;
 
@@ -126,13 +127,41 @@ void CConnectThread::AddBytesReceived(int nBytes)
     AddBytes(THREADMSG_RECEIVED, nBytes);
 }
 
-// One notification carries at most THREADMSG_MAX_BYTES; a larger count is
-// split so that the totals stay exact.
+void CConnectThread::AddTransferBytesSent(qint64 nBytes)
+{
+    MarkActivity();
+    m_nHeldBytesSent += nBytes;
+    if (!m_LastTransferReport.isValid() || m_LastTransferReport.hasExpired(kTransferReportIntervalMs))
+        ReportTransferBytes();
+}
+
+void CConnectThread::AddTransferBytesReceived(qint64 nBytes)
+{
+    MarkActivity();
+    m_nHeldBytesReceived += nBytes;
+    if (!m_LastTransferReport.isValid() || m_LastTransferReport.hasExpired(kTransferReportIntervalMs))
+        ReportTransferBytes();
+}
+
+void CConnectThread::ReportTransferBytes()
+{
+    m_LastTransferReport.start();
+    PostByteCount(THREADMSG_SENT, std::exchange(m_nHeldBytesSent, 0));
+    PostByteCount(THREADMSG_RECEIVED, std::exchange(m_nHeldBytesReceived, 0));
+}
+
 void CConnectThread::AddBytes(int nType, int nBytes)
 {
     MarkActivity();
+    PostByteCount(nType, nBytes);
+}
+
+// One notification carries at most THREADMSG_MAX_BYTES; a larger count is
+// split so that the totals stay exact.
+void CConnectThread::PostByteCount(int nType, qint64 nBytes)
+{
     while (nBytes > 0) {
-        const int nPart = std::min(nBytes, THREADMSG_MAX_BYTES);
+        const int nPart = int(std::min<qint64>(nBytes, THREADMSG_MAX_BYTES));
         m_pWndServer->PostThreadMessage(nType, nPart);
         nBytes -= nPart;
     }
@@ -249,6 +278,7 @@ void CConnectThread::StartIdleTimer()
 // The timeout is read at every tick, so a changed setting applies at once.
 void CConnectThread::OnIdleTick()
 {
+    ReportTransferBytes();
     const qint64 nTimeoutSeconds = qint64(m_pWndServer->GetTimeout()) * 60;
     if (Now() <= m_tmLastActivity + nTimeoutSeconds)
         return;
@@ -277,6 +307,7 @@ void CConnectThread::ReportFault(const QString& strReport)
 void CConnectThread::ExitInstance()
 {
     try {
+        ReportTransferBytes();
         m_pWndServer->RemoveThread(this);
         if (m_bStartSent)
             m_pWndServer->SendThreadClose(this);

@@ -2,6 +2,7 @@
 
 #include "foundation/ThreadLoop.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <atomic>
@@ -57,6 +58,15 @@ public:
     // keeps the connection from timing out.
     void AddBytesSent(int nBytes);
     void AddBytesReceived(int nBytes);
+    // Connection thread: the same for the bytes of a data transfer, which
+    // are held and reported in batches at most 50 ms apart: a fast transfer
+    // moves a block every few microseconds, and waking the main thread for
+    // each cost more than the count is worth. ReportTransferBytes reports
+    // what is held at once (before a transfer's final reply, at every idle
+    // tick, at the end of the thread).
+    void AddTransferBytesSent(qint64 nBytes);
+    void AddTransferBytesReceived(qint64 nBytes);
+    void ReportTransferBytes();
 
     // Set by the server's DisconnectThread. Any thread.
     bool IsQuitRequested() const { return m_bQuitRequested; }
@@ -92,6 +102,7 @@ private:
     void OnIdleTick();
     void ReportFault(const QString& strReport);
     void AddBytes(int nType, int nBytes);
+    void PostByteCount(int nType, qint64 nBytes);
     void MarkActivity();
     void DeleteControlSocket();
 
@@ -112,4 +123,9 @@ private:
     std::unique_ptr<CControlSocket> m_pControlSocket;
 
     QTimer* m_pIdleTimer = nullptr; // connection thread, child of ThreadContext()
+    // Transfer bytes not reported yet, and when they last were (connection
+    // thread).
+    qint64 m_nHeldBytesSent = 0;
+    qint64 m_nHeldBytesReceived = 0;
+    QElapsedTimer m_LastTransferReport;
 };
