@@ -1,5 +1,7 @@
 #include "foundation/AsyncSocket.h"
 
+#include "foundation/MessageQueue.h"
+
 #include <QSocketNotifier>
 #include <QThread>
 
@@ -192,8 +194,12 @@ bool CAsyncSocket::SendAll(const QByteArray& data, const std::function<bool()>& 
         if (nSent >= 0) {
             pNext += nSent;
             nLeft -= nSent;
-        } else if (!IsWouldBlock(m_nLastError) || !WaitUntilWritable(abandon)) {
+        } else if (!IsWouldBlock(m_nLastError)) {
             return false;
+        } else {
+            CMessageQueue::FlushDeferredWakes(); // this thread may wait a while
+            if (!WaitUntilWritable(abandon))
+                return false;
         }
     }
     return true;

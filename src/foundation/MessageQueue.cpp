@@ -1,13 +1,19 @@
 #include "foundation/MessageQueue.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
 
 #include <algorithm>
 #include <condition_variable>
+#include <vector>
 
 namespace {
+
+// The calling thread's choice and the queues it owes a wake (that thread).
+thread_local bool t_bDeferWakes = false;
+thread_local std::vector<CMessageQueue*> t_QueuesOwedWake;
 
 QEvent::Type WakeEventType()
 {
@@ -47,7 +53,7 @@ CMessageQueue::~CMessageQueue()
 
 void CMessageQueue::Post(CThreadMessage message)
 {
-    Enqueue(Item{std::move(message), nullptr, nullptr});
+    Enqueue(Item{std::move(message), nullptr, nullptr}, true);
 }
 
 bool CMessageQueue::Call(const std::function<void()>& call)
@@ -57,7 +63,7 @@ bool CMessageQueue::Call(const std::function<void()>& call)
         return true;
     }
     CallState state;
-    Enqueue(Item{{}, &call, &state});
+    Enqueue(Item{{}, &call, &state}, false);
     std::unique_lock lock(state.lock);
     state.finished.wait(lock, [&state] { return state.bFinished; });
     if (state.error)
@@ -101,13 +107,44 @@ bool CMessageQueue::event(QEvent* pEvent)
     return true;
 }
 
-void CMessageQueue::Enqueue(Item item)
+void CMessageQueue::Enqueue(Item item, bool bMayDeferWake)
 {
+    const bool bDeferWake = bMayDeferWake && t_bDeferWakes && thread() != QThread::currentThread();
     QEvent* pWake = nullptr;
     {
         std::lock_guard lock(m_Lock);
         m_Items.push_back(std::move(item));
-        pWake = MakeWakeIfNoneWaiting();
+        if (!bDeferWake)
+            pWake = MakeWakeIfNoneWaiting();
+    }
+    if (pWake)
+        QCoreApplication::postEvent(this, pWake);
+    else if (bDeferWake && std::find(t_QueuesOwedWake.begin(), t_QueuesOwedWake.end(), this) == t_QueuesOwedWake.end())
+        t_QueuesOwedWake.push_back(this);
+}
+
+void CMessageQueue::DeferWakesOfThisThread()
+{
+    t_bDeferWakes = true;
+    QAbstractEventDispatcher* pDispatcher = QAbstractEventDispatcher::instance();
+    Q_ASSERT_X(pDispatcher, "CMessageQueue", "the thread has no event dispatcher yet");
+    QObject::connect(pDispatcher, &QAbstractEventDispatcher::aboutToBlock, pDispatcher, &FlushDeferredWakes);
+}
+
+void CMessageQueue::FlushDeferredWakes()
+{
+    for (CMessageQueue* pQueue : t_QueuesOwedWake)
+        pQueue->WakeIfItemsWait();
+    t_QueuesOwedWake.clear();
+}
+
+void CMessageQueue::WakeIfItemsWait()
+{
+    QEvent* pWake = nullptr;
+    {
+        std::lock_guard lock(m_Lock);
+        if (!m_Items.empty())
+            pWake = MakeWakeIfNoneWaiting();
     }
     if (pWake)
         QCoreApplication::postEvent(this, pWake);

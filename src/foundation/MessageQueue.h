@@ -24,6 +24,12 @@
 // handling it. While items are left behind an item being handled (which may
 // run a nested wait), another wake is kept waiting for them.
 //
+// A thread that posts many notifications to another thread's queue (a
+// connection thread reporting to the main thread) may defer the wakes of its
+// posts until it is about to wait for events itself: what one busy spell of
+// that thread posts then costs the receiving thread one wake. Blocking
+// calls always wake at once, and reach the owner behind the deferred posts.
+//
 // Threads: m_Items and m_bWakePending are guarded by m_Lock, which is never
 // held while a handler or a call runs, so handlers may post to their own
 // queue.
@@ -51,6 +57,16 @@ public:
     // Returns false only when the queue was destroyed before the call ran.
     bool Call(const std::function<void()>& call);
 
+    // From now on, posts of the calling thread to queues of other threads
+    // wake their owners only at FlushDeferredWakes, which runs whenever this
+    // thread's event loop (or a nested wait) is about to block, and when a
+    // CThreadLoop ends. Call it on the thread itself, once its event
+    // dispatcher exists. Such a queue must outlive the thread's next flush.
+    static void DeferWakesOfThisThread();
+    // Wakes the owners of queues the calling thread has posted to without
+    // waking them. Call it before this thread blocks outside its event loop.
+    static void FlushDeferredWakes();
+
     // Drops every waiting message with this number unhandled and returns how
     // many there were. Blocking calls are never dropped. Any thread.
     int RemovePending(int nMessage);
@@ -68,7 +84,8 @@ private:
         CallState* pState = nullptr;                  // the blocked caller's wait
     };
 
-    void Enqueue(Item item);
+    void Enqueue(Item item, bool bMayDeferWake);
+    void WakeIfItemsWait();
     bool TakeNext(Item& item);
     QEvent* MakeWakeIfNoneWaiting(); // with m_Lock held
     void Deliver(const Item& item);

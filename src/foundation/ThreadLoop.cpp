@@ -73,6 +73,7 @@ void CThreadLoop::run()
         exec();
     ExitInstance();
     DeleteThreadObjects();
+    CMessageQueue::FlushDeferredWakes();
     m_bRunReturned.store(true, std::memory_order_release);
 }
 

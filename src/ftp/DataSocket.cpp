@@ -1,5 +1,6 @@
 #include "ftp/DataSocket.h"
 
+#include "foundation/MessageQueue.h"
 #include "ftp/ControlSocket.h"
 #include "ftp/TransferFigures.h"
 #include "server/ConnectThread.h"
@@ -63,6 +64,7 @@ CDataSocket::PassiveSetup CDataSocket::ListenOnPortRange(int nFirstPort, int nLa
         }
         if (deadline.hasExpired())
             return PassiveSetup::NoFreePort;
+        CMessageQueue::FlushDeferredWakes();
         QThread::msleep(kSweepPauseMs);
     }
 }

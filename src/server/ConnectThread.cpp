@@ -1,6 +1,7 @@
 #include "server/ConnectThread.h"
 
 #include "foundation/AppSettings.h"
+#include "foundation/MessageQueue.h"
 #include "ftp/ControlSocket.h"
 #include "server/FTPServer.h"
 #include "server/FaultGuard.h"
@@ -203,6 +204,8 @@ void CConnectThread::InjectFaultForTesting()
 bool CConnectThread::InitInstance()
 {
     m_nThreadId = CFTPServer::CurrentThreadId();
+    // Trace lines and counts of one command go to the main thread together.
+    CMessageQueue::DeferWakesOfThisThread();
     CFaultGuard guard([this](const QString& strReport) { ReportFault(strReport); });
     guard.Run([this] {
         if (StartConnection())
