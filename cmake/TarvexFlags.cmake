@@ -1,9 +1,10 @@
 # Every target links tarvex_flags: the one place for the language level,
 # warnings, Qt strictness and hardening.
+option(TARVEX_FUZZ "Instrument the libraries for libFuzzer and build fuzz/ (clang only)" OFF)
 add_library(tarvex_flags INTERFACE)
 target_compile_features(tarvex_flags INTERFACE cxx_std_20)
 target_compile_options(tarvex_flags INTERFACE
-    -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor
+    -Wall -Wextra $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor
     -fstack-protector-strong)
 target_compile_definitions(tarvex_flags INTERFACE
     QT_NO_CAST_FROM_ASCII
@@ -13,7 +14,7 @@ target_compile_definitions(tarvex_flags INTERFACE
     QT_NO_URL_CAST_FROM_STRING
     TARVEX_VERSION="${PROJECT_VERSION}")
 target_link_options(tarvex_flags INTERFACE -Wl,-z,relro -Wl,-z,now -Wl,--as-needed)
-if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND TARVEX_SANITIZE STREQUAL "")
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND TARVEX_SANITIZE STREQUAL "" AND NOT TARVEX_FUZZ)
     # _FORTIFY_SOURCE needs optimisation and fights the sanitizers.
     target_compile_definitions(tarvex_flags INTERFACE _FORTIFY_SOURCE=2)
 endif()
@@ -23,4 +24,14 @@ endif()
 if(NOT TARVEX_SANITIZE STREQUAL "")
     target_compile_options(tarvex_flags INTERFACE -fsanitize=${TARVEX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(tarvex_flags INTERFACE -fsanitize=${TARVEX_SANITIZE})
+endif()
+if(TARVEX_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "TARVEX_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+    endif()
+    # Coverage hooks and sanitizers everywhere; only the fuzz targets link
+    # libFuzzer's main (-fsanitize=fuzzer, in fuzz/CMakeLists.txt).
+    target_compile_options(tarvex_flags INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    target_link_options(tarvex_flags INTERFACE -fsanitize=address,undefined)
 endif()
