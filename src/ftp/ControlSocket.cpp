@@ -105,6 +105,11 @@ void CControlSocket::ProcessReceivedLines()
     if (m_pThread->RemovePendingMessages(WM_DESTROYDATACONNECTION) > 0)
         DestroyDataConnection();
     while (const std::optional<QByteArray> line = m_ReceiveBuffer.TakeLine()) {
+        // Ended from outside (an address blocked after failed logins, a kick,
+        // a stop) while still open: the lines sent after that point are not
+        // run, so pipelined password guesses stop at the block.
+        if (IsOpen() && (m_pThread->IsQuitRequested() || m_pThread->IsQuitPosted()))
+            break;
         if (line->isEmpty())
             continue;
         m_strLastCommand = DecodeCommandLine(*line, m_bUtf8);

@@ -1,10 +1,14 @@
 #include "ftp/VirtualFileSystem.h"
 
+#include "foundation/AppDirectory.h"
 #include "ftp/PathText.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <algorithm>
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -52,6 +56,23 @@ bool HasNul(const QString& strText)
 bool IsAtOrBelow(const QString& strPath, const QString& strFolder)
 {
     return strPath == strFolder || strPath.startsWith(WithTrailingSlash(strFolder));
+}
+
+// The data folder holds the settings, the accounts with their password
+// hashes, the IP list, the event actions, the transfer records and the
+// trace, and a new account's home is that folder unless the operator names
+// another. Those files, and the temporary and moved-aside copies written
+// beside them, are never served, whatever an account's folders say.
+bool IsServerFile(const QString& strCleanPath)
+{
+    static constexpr std::array<QStringView, 6> kServerFilePrefixes{
+        u"Tarvex.ini", u"users.xml", u"iplist.xml", u"events.xml", u"reports", u"ftptrace.log"};
+    const qsizetype nSlash = strCleanPath.lastIndexOf(u'/');
+    if (nSlash < 0 || QStringView(strCleanPath).left(std::max<qsizetype>(nSlash, 1)) != QDir::cleanPath(GetAppDirectory()))
+        return false;
+    const QStringView name = QStringView(strCleanPath).mid(nSlash + 1);
+    return std::any_of(kServerFilePrefixes.begin(), kServerFilePrefixes.end(),
+                       [name](QStringView prefix) { return name.startsWith(prefix, Qt::CaseInsensitive); });
 }
 
 } // namespace
@@ -199,6 +220,8 @@ bool CVirtualFileSystem::IsInsideAccountFolders(const QString& strLocalPath) con
     if (strLocalPath.isEmpty())
         return false;
     const QString strPath = QDir::cleanPath(strLocalPath);
+    if (IsServerFile(strPath))
+        return false;
     for (const CDirectory& directory : m_User.m_DirectoryArray) {
         if (!directory.m_strDir.isEmpty() && IsAtOrBelow(strPath, QDir::cleanPath(directory.m_strDir)))
             return true;
@@ -218,6 +241,12 @@ int CVirtualFileSystem::CheckFileAccess(const QString& strPath, int nRight, QStr
     if (!GetLocalPath(strFolder, strLocalFolder))
         return ACCESS_NOT_FOUND;
     strLocalPath = JoinPath(strLocalFolder, strName);
+    // "." and ".." name folders, never a file; joined to the folder they would
+    // be judged by its rights while naming it or its parent ("STOR ..").
+    if (strName == u"."_s || strName == strDotDot)
+        return ACCESS_NOT_FOUND;
+    if (IsServerFile(QDir::cleanPath(strLocalPath)))
+        return ACCESS_DENIED;
     // Only a regular file counts: a device or a pipe would hold the thread.
     if (nRight == FTP_UPLOAD || QFileInfo(strLocalPath).isFile())
         return HasPermission(strLocalFolder, nRight) ? ACCESS_OK : ACCESS_DENIED;
