@@ -15,6 +15,12 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char* argv[])
 {
+    // Qt's own poll-based event dispatcher instead of GLib's, for the main
+    // thread and every connection thread (each reads the variable when it
+    // starts): GLib wakes a thread through its event descriptor whenever a
+    // socket notifier is switched on or off, which a transfer does a dozen
+    // times, and that tripled the system calls of a short download.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QString strError;
     const std::optional<CDaemonOptions> options =
