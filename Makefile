@@ -6,7 +6,7 @@ CMAKE_FLAGS ?= -DTARVEX_WERROR=ON
 DATA_DIR ?= $(CURDIR)/data
 PORT ?= $(if $(filter 0,$(shell id -u)),21,2121)
 
-.PHONY: all deps build run test clean
+.PHONY: all deps build run test check clean
 
 all: build
 
@@ -20,11 +20,15 @@ build: deps
 run: build
 	@./scripts/run.sh $(BUILD)/bin "$(DATA_DIR)" "$(PORT)"
 
-test: build
+# Every test: the suite, the suite again under the sanitizers, then the
+# bounded fuzzing. `make check` runs the suite alone.
+test: check test-sanitize fuzz
+
+check: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz
 
 # Tarvex against vsftpd and pure-ftpd on this machine (as root; see bench/README.md).
 .PHONY: bench
@@ -32,3 +36,33 @@ bench: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) --target tarvexd -j$(JOBS)
 	./bench/run.sh $(BUILD)/bin/tarvexd
+
+# libFuzzer targets for the parsers of untrusted bytes (clang, build-fuzz/);
+# FUZZ_SECONDS per target, 30 by default.
+.PHONY: fuzz
+fuzz: deps
+	./scripts/fuzz.sh
+
+# The tests under sanitizers, each build in a folder of its own: stores,
+# parsers, protocol and the real clients under AddressSanitizer with
+# UndefinedBehaviorSanitizer; the threaded engine, sessions, transfers and the
+# stores used from many threads under ThreadSanitizer (only those are built
+# there). A report aborts the test that raised it, so any report fails the run.
+SANITIZE_FLAGS = $(CMAKE_FLAGS) -DTARVEX_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1"
+TSAN_TESTS = $(patsubst tests/protocol/%.cpp,protocol_%,$(wildcard \
+	$(addprefix tests/protocol/tst_,engine*.cpp session*.cpp transfer*.cpp site.cpp))) \
+	$(addprefix unit_tst_,threadloop asyncsocket appsettings codepage eventactions \
+	securitymanager usermanager)
+empty :=
+space := $(empty) $(empty)
+.PHONY: test-sanitize test-asan test-tsan
+test-sanitize: test-asan test-tsan
+test-asan: deps
+	cmake -S . -B build-asan $(SANITIZE_FLAGS) -DTARVEX_SANITIZE=address,undefined
+	cmake --build build-asan -j$(JOBS)
+	cd build-asan && ctest --output-on-failure -j$(JOBS) -L '^(unit|protocol|clients)$$'
+test-tsan: deps
+	cmake -S . -B build-tsan $(SANITIZE_FLAGS) -DTARVEX_SANITIZE=thread
+	cmake --build build-tsan --target $(TSAN_TESTS) -j$(JOBS)
+	cd build-tsan && ctest --output-on-failure -j$(JOBS) -R '^($(subst $(space),|,$(TSAN_TESTS)))$$'

@@ -411,8 +411,8 @@ private slots:
     void hugeFolderListing()
     {
         constexpr int kEntries = 100000;
-        constexpr qint64 kMaxMilliseconds = 10000;
-        constexpr qint64 kMaxGrowthKiB = 200 * 1024;
+        [[maybe_unused]] constexpr qint64 kMaxMilliseconds = 10000;
+        [[maybe_unused]] constexpr qint64 kMaxGrowthKiB = 200 * 1024;
         QVERIFY(QDir().mkpath(Files().Path(u"home/huge"_s)));
         QVERIFY(MakeEmptyFiles(Files().Path(u"home/huge"_s), kEntries));
         static const QRegularExpression entryLine(u"(^| )entry-\\d{6}\\.dat$"_s);
@@ -428,8 +428,12 @@ private slots:
                   nMilliseconds, nGrowthKiB);
             QCOMPARE(QSet<QString>(lines.cbegin(), lines.cend()).size(), kEntries);
             QCOMPARE(lines.filter(entryLine).size(), kEntries);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+            // Sanitizers slow everything down and keep freed memory back on
+            // purpose; the bounds hold for the server as shipped.
             QVERIFY(nMilliseconds >= 0 && nMilliseconds < kMaxMilliseconds);
             QVERIFY(nBeforeKiB > 0 && nGrowthKiB < kMaxGrowthKiB);
+#endif
         }
     }
 

@@ -1,9 +1,9 @@
 #include "foundation/CodePage.h"
 
 #include <QTest>
-#include <QThread>
 
 #include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -127,23 +127,21 @@ private slots:
     void codePageChangesWhileAnotherThreadConverts()
     {
         QVERIFY(SetAnsiCodePage(u"ISO-8859-1"_s));
-        std::atomic<bool> stop{false};
         std::atomic<int> wrong{0};
         std::atomic<int> conversions{0};
-        QThread* worker = QThread::create([&] {
-            while (!stop.load()) {
+        // A jthread stops and joins even when a check below returns early.
+        std::jthread worker([&](std::stop_token stop) {
+            while (!stop.stop_requested()) {
                 const QByteArray bytes = ToAnsiString(u"\u00E9\u03A9"_s); // e-acute, Omega
                 if (bytes != "\xE9?" && bytes != "?\xD9")
                     ++wrong;
                 ++conversions;
             }
         });
-        worker->start();
         for (int i = 0; i < 400 || conversions.load() < 1000; ++i)
             QVERIFY(SetAnsiCodePage(i % 2 ? u"ISO-8859-1"_s : u"ISO-8859-7"_s));
-        stop = true;
-        QVERIFY(worker->wait(10000));
-        delete worker;
+        worker.request_stop();
+        worker.join();
         QCOMPARE(wrong.load(), 0);
     }
 };

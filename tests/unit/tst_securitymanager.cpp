@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -267,12 +267,12 @@ private slots:
     void listenerRunsOnTheChangingThread()
     {
         CSecurityManager manager;
-        QThread* notifiedOn = nullptr;
-        manager.SetChangeListener([&notifiedOn] { notifiedOn = QThread::currentThread(); });
-        std::unique_ptr<QThread> worker(QThread::create([&manager] { manager.UpdateIPList({u"10.0.0.1"_s}); }));
-        worker->start();
-        QVERIFY(worker->wait(10000));
-        QCOMPARE(notifiedOn, worker.get());
+        std::thread::id notifiedOn;
+        manager.SetChangeListener([&notifiedOn] { notifiedOn = std::this_thread::get_id(); });
+        std::thread worker([&manager] { manager.UpdateIPList({u"10.0.0.1"_s}); });
+        const std::thread::id workerId = worker.get_id();
+        worker.join();
+        QVERIFY(notifiedOn == workerId);
     }
 
     void concurrentUse()
@@ -289,25 +289,22 @@ private slots:
 
         constexpr int kWriters = 3;
         constexpr int kUpdates = 30;
-        std::vector<std::unique_ptr<QThread>> threads;
+        std::vector<std::jthread> threads;
         for (int writer = 0; writer < kWriters; ++writer) {
-            threads.emplace_back(QThread::create([&manager, writer] {
+            threads.emplace_back([&manager, writer] {
                 for (int update = 0; update < kUpdates; ++update)
                     manager.UpdateIPList({u"10.0.0.1"_s, u"20.0.%1.%2"_s.arg(writer).arg(update)});
-            }));
+            });
         }
         for (int reader = 0; reader < 3; ++reader) {
-            threads.emplace_back(QThread::create([&manager, &wrongAnswers] {
+            threads.emplace_back([&manager, &wrongAnswers] {
                 for (int check = 0; check < 2000; ++check) {
                     if (!manager.IsIPInList(u"10.0.0.1"_s) || manager.IsIPInList(u"30.0.0.1"_s))
                         ++wrongAnswers;
                 }
-            }));
+            });
         }
-        for (const auto& thread : threads)
-            thread->start();
-        for (const auto& thread : threads)
-            QVERIFY(thread->wait(60000));
+        threads.clear(); // joins them all
 
         QCOMPARE(wrongAnswers.load(), 0);
         QCOMPARE(notifications.load(), kWriters * kUpdates);
