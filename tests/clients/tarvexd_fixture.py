@@ -43,7 +43,28 @@ START_SECONDS = 10
 STOP_SECONDS = 10
 
 
+def ephemeral_range():
+    try:
+        low, high = Path("/proc/sys/net/ipv4/ip_local_port_range").read_text().split()
+        return int(low), int(high)
+    except (OSError, ValueError):
+        return 32768, 60999
+
+
 def free_port():
+    """A free port below the kernel's range of client ports: a port the
+    kernel handed out could be taken by a client socket of a test running
+    beside this one (the soak test opens thousands) before the server binds
+    it, also when the server is restarted on a new port."""
+    low = ephemeral_range()[0]
+    for _ in range(100):
+        port = random.randrange(max(low - 12000, 1024), low)
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+            try:
+                probe.bind((HOST, port))
+            except OSError:
+                continue
+            return port
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
         probe.bind((HOST, 0))
         return probe.getsockname()[1]
