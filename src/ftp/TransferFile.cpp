@@ -30,7 +30,10 @@ bool CTransferFile::OpenForReading(const QString& strPath)
 }
 
 // The lock is taken before the file is emptied, so a refused second writer
-// never destroys what the first one is writing.
+// never destroys what the first one is writing. A file that is empty already
+// is not truncated: on ext4 truncating to nothing marks the file for
+// "replace by truncate" protection, which makes the final close start the
+// write-back of every byte uploaded, in the middle of the transfer's reply.
 bool CTransferFile::OpenForWriting(const QString& strPath, qint64 nOffset)
 {
     Close();
@@ -38,7 +41,7 @@ bool CTransferFile::OpenForWriting(const QString& strPath, qint64 nOffset)
     if (m_nFile < 0)
         return false;
     const bool bReady = flock(m_nFile, LOCK_EX | LOCK_NB) == 0
-        && (nOffset > 0 ? lseek(m_nFile, nOffset, SEEK_SET) == nOffset : ftruncate(m_nFile, 0) == 0);
+        && (nOffset > 0 ? lseek(m_nFile, nOffset, SEEK_SET) == nOffset : Size() == 0 || ftruncate(m_nFile, 0) == 0);
     if (!bReady)
         Close();
     return bReady;
