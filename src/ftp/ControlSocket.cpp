@@ -108,7 +108,7 @@ void CControlSocket::ProcessReceivedLines()
         // Ended from outside (an address blocked after failed logins, a kick,
         // a stop) while still open: the lines sent after that point are not
         // run, so pipelined password guesses stop at the block.
-        if (IsOpen() && (m_pThread->IsQuitRequested() || m_pThread->IsQuitPosted()))
+        if (IsOpen() && m_pThread->IsEnding())
             break;
         if (line->isEmpty())
             continue;
@@ -151,7 +151,7 @@ bool CControlSocket::SendResponse(const QString& strText)
     const QByteArray bytes = m_bUtf8 ? ToUtf8String(strLine) : ToAnsiString(strLine);
     // A client that stops reading must not hold the thread once the server
     // wants the connection gone (kick, stop).
-    const auto abandon = [this] { return m_pThread->IsQuitRequested() || m_pThread->IsQuitPosted(); };
+    const auto abandon = [this] { return m_pThread->IsEnding(); };
     if (!SendAll(bytes, abandon)) {
         CloseAndQuit();
         PostTraceLine(strCannotReply, 2);

@@ -102,7 +102,7 @@ CConnectThread* CDataSocket::Thread() const
 // A server stop or a kick must be able to interrupt a running send loop.
 bool CDataSocket::IsThreadQuitting() const
 {
-    return Thread()->IsQuitPosted() || Thread()->IsQuitRequested();
+    return Thread()->IsEnding();
 }
 
 int CDataSocket::Status() const

@@ -130,16 +130,18 @@ void CConnectThread::AddBytesReceived(int nBytes)
 
 void CConnectThread::AddTransferBytesSent(qint64 nBytes)
 {
-    MarkActivity();
-    m_nHeldBytesSent += nBytes;
-    if (!m_LastTransferReport.isValid() || m_LastTransferReport.hasExpired(kTransferReportIntervalMs))
-        ReportTransferBytes();
+    HoldTransferBytes(m_nHeldBytesSent, nBytes);
 }
 
 void CConnectThread::AddTransferBytesReceived(qint64 nBytes)
 {
+    HoldTransferBytes(m_nHeldBytesReceived, nBytes);
+}
+
+void CConnectThread::HoldTransferBytes(qint64& nHeld, qint64 nBytes)
+{
     MarkActivity();
-    m_nHeldBytesReceived += nBytes;
+    nHeld += nBytes;
     if (!m_LastTransferReport.isValid() || m_LastTransferReport.hasExpired(kTransferReportIntervalMs))
         ReportTransferBytes();
 }

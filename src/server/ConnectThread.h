@@ -74,6 +74,8 @@ public:
     void RequestQuit();
     // A quit has been posted to this thread (and is waiting or done).
     bool IsQuitPending() const { return IsQuitPosted(); }
+    // Asked to end, from outside or by itself: running work should stop.
+    bool IsEnding() const { return IsQuitRequested() || IsQuitPosted(); }
 
     // Figures of the running transfer; safe from any thread (-1 and 0 when
     // the control connection does not exist yet or any more).
@@ -101,6 +103,7 @@ private:
     void StartIdleTimer();
     void OnIdleTick();
     void ReportFault(const QString& strReport);
+    void HoldTransferBytes(qint64& nHeld, qint64 nBytes);
     void AddBytes(int nType, int nBytes);
     void PostByteCount(int nType, qint64 nBytes);
     void MarkActivity();
