@@ -123,11 +123,8 @@ bool CAsyncSocket::Accept(CAsyncSocket& connected)
     const int nAccepted = AcceptDescriptor();
     if (nAccepted < 0)
         return false;
-    if (connected.Attach(nAccepted))
-        return true;
-    m_nLastError = connected.GetLastError();
-    connected.Close();
-    return false;
+    connected.AdoptConnection(nAccepted, m_bOobInline);
+    return true;
 }
 
 bool CAsyncSocket::Connect(const QString& strAddress, quint16 nPort)
@@ -236,9 +233,14 @@ bool CAsyncSocket::SetNoDelay(bool bNoDelay)
 
 bool CAsyncSocket::GetPeerName(QString& rAddress, quint16& rPort) const
 {
+    return GetPeerName(m_nSocket, rAddress, rPort);
+}
+
+bool CAsyncSocket::GetPeerName(int nSocket, QString& rAddress, quint16& rPort)
+{
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    return getpeername(m_nSocket, AsGeneric(address), &length) == 0 && address.sin_family == AF_INET
+    return getpeername(nSocket, AsGeneric(address), &length) == 0 && address.sin_family == AF_INET
         && ToDottedText(address, rAddress, rPort);
 }
 
@@ -269,6 +271,21 @@ bool CAsyncSocket::Attach(int nSocket)
     m_bOobInline = inlineUrgent != 0;
     SetMode(listening ? Mode::Listening : Mode::Connected);
     return true;
+}
+
+void CAsyncSocket::AttachAccepted(int nSocket)
+{
+    AdoptConnection(nSocket, false);
+}
+
+// accept4 made the descriptor non-blocking and close-on-exec, and Linux
+// copies SO_OOBINLINE from the listener.
+void CAsyncSocket::AdoptConnection(int nSocket, bool bOobInline)
+{
+    Close();
+    m_nSocket = nSocket;
+    m_bOobInline = bOobInline;
+    SetMode(Mode::Connected);
 }
 
 void CAsyncSocket::Close()

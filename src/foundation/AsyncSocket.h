@@ -54,7 +54,8 @@ public:
     bool Listen(int nBacklog);
 
     // Takes a waiting connection; -1 with GetLastError (EAGAIN when none
-    // waits). The descriptor is close-on-exec and non-blocking.
+    // waits). The descriptor is close-on-exec and non-blocking, and keeps
+    // urgent bytes inline only when this listener does.
     int AcceptDescriptor();
     // Takes a waiting connection into `connected` (closed first), whose
     // events then arrive on the calling thread.
@@ -94,6 +95,7 @@ public:
     bool SetNoDelay(bool bNoDelay);
 
     bool GetPeerName(QString& rAddress, quint16& rPort) const;
+    static bool GetPeerName(int nSocket, QString& rAddress, quint16& rPort);
     bool GetSockName(QString& rAddress, quint16& rPort) const;
 
     // Gives the descriptor up without closing it; the object is closed after.
@@ -101,6 +103,10 @@ public:
     // Takes over a descriptor (connected or listening) on the calling thread,
     // closing whatever this object held before.
     bool Attach(int nSocket);
+    // As Attach, for a connection that AcceptDescriptor returned from a
+    // listener with urgent bytes out of line: what the system would be asked
+    // is known already (two connections a transfer make that worth it).
+    void AttachAccepted(int nSocket);
     void Close();
 
     bool IsOpen() const { return m_nSocket >= 0; }
@@ -119,6 +125,7 @@ private:
     enum class Mode { Idle, Listening, Connecting, Connected };
 
     bool Fail(); // records errno, returns false
+    void AdoptConnection(int nSocket, bool bOobInline);
     qint64 SendSome(const char* pData, qint64 nSize);
     bool WaitUntilWritable(const std::function<bool()>& abandon);
     void EndOfStream();

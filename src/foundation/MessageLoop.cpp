@@ -1,6 +1,7 @@
 #include "foundation/MessageLoop.h"
 
 #include "foundation/MainThreadCall.h"
+#include "foundation/MessageQueue.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -46,6 +47,7 @@ void WaitForMoreEvents()
 
 void PumpMessages()
 {
+    CMessageQueue::WakeInterruptedBatches();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

@@ -3,6 +3,8 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -14,6 +16,10 @@ namespace {
 // The calling thread's choice and the queues it owes a wake (that thread).
 thread_local bool t_bDeferWakes = false;
 thread_local std::vector<CMessageQueue*> t_QueuesOwedWake;
+// Queues whose batch this thread is delivering, innermost last, and the
+// dispatcher that tells us of its nested waits (that thread).
+thread_local std::vector<CMessageQueue*> t_QueuesDelivering;
+thread_local QPointer<QAbstractEventDispatcher> t_pWatchedDispatcher;
 
 QEvent::Type WakeEventType()
 {
@@ -101,10 +107,36 @@ bool CMessageQueue::event(QEvent* pEvent)
     // timer events still get their turn between batches.
     std::size_t nBatch = m_Items.size();
     lock.unlock();
+    WatchNestedWaits();
+    t_QueuesDelivering.push_back(this);
+    // Also when a handler throws: what is left of the batch gets a wake.
+    const auto endBatch = qScopeGuard([this] {
+        t_QueuesDelivering.pop_back();
+        WakeIfItemsWait();
+    });
     Item item;
     while (nBatch-- > 0 && TakeNext(item))
         Deliver(item);
     return true;
+}
+
+// The rest of a batch waits for its handler only while nothing dispatches
+// events; a handler that waits with an event loop of its own needs a wake for
+// it, or a call queued behind it would never run. The wake is posted only
+// then: posting it ahead for every batch woke the thread twice per batch.
+void CMessageQueue::WatchNestedWaits()
+{
+    QAbstractEventDispatcher* pDispatcher = QAbstractEventDispatcher::instance();
+    if (t_pWatchedDispatcher == pDispatcher)
+        return;
+    t_pWatchedDispatcher = pDispatcher;
+    QObject::connect(pDispatcher, &QAbstractEventDispatcher::aboutToBlock, pDispatcher, &WakeInterruptedBatches);
+}
+
+void CMessageQueue::WakeInterruptedBatches()
+{
+    for (CMessageQueue* pQueue : t_QueuesDelivering)
+        pQueue->WakeIfItemsWait();
 }
 
 void CMessageQueue::Enqueue(Item item, bool bMayDeferWake)
@@ -160,22 +192,13 @@ QEvent* CMessageQueue::MakeWakeIfNoneWaiting()
     return new QEvent(WakeEventType());
 }
 
-// Whatever stays queued behind the item taken keeps a wake waiting, in case
-// handling the item runs a nested wait that needs one of them.
 bool CMessageQueue::TakeNext(Item& item)
 {
-    QEvent* pWake = nullptr;
-    {
-        std::lock_guard lock(m_Lock);
-        if (m_Items.empty())
-            return false;
-        item = std::move(m_Items.front());
-        m_Items.pop_front();
-        if (!m_Items.empty())
-            pWake = MakeWakeIfNoneWaiting();
-    }
-    if (pWake)
-        QCoreApplication::postEvent(this, pWake);
+    std::lock_guard lock(m_Lock);
+    if (m_Items.empty())
+        return false;
+    item = std::move(m_Items.front());
+    m_Items.pop_front();
     return true;
 }
 

@@ -21,8 +21,8 @@
 // A wake event is posted only when none is waiting, and one wake delivers
 // every item queued by then: a busy transfer posts thousands of byte counts
 // a second, and waking the owning thread for each one cost more than
-// handling it. While items are left behind an item being handled (which may
-// run a nested wait), another wake is kept waiting for them.
+// handling it. When an item's handler runs a nested wait, the items left
+// behind it get another wake.
 //
 // A thread that posts many notifications to another thread's queue (a
 // connection thread reporting to the main thread) may defer the wakes of its
@@ -66,6 +66,10 @@ public:
     // Wakes the owners of queues the calling thread has posted to without
     // waking them. Call it before this thread blocks outside its event loop.
     static void FlushDeferredWakes();
+    // A handler of this thread is about to dispatch events itself (a nested
+    // wait): the items behind it in its batch get a wake. Event loops that
+    // block tell us on their own; call it before dispatching without blocking.
+    static void WakeInterruptedBatches();
 
     // Drops every waiting message with this number unhandled and returns how
     // many there were. Blocking calls are never dropped. Any thread.
@@ -84,6 +88,7 @@ private:
         CallState* pState = nullptr;                  // the blocked caller's wait
     };
 
+    static void WatchNestedWaits();
     void Enqueue(Item item, bool bMayDeferWake);
     void WakeIfItemsWait();
     bool TakeNext(Item& item);

@@ -36,7 +36,8 @@ bool CControlSocket::Attach(int nSocket)
     // Replies are small and come in pairs (150 then 226): without NODELAY the
     // second waits for the client's delayed acknowledgement of the first,
     // about 40 ms per transfer.
-    return CAsyncSocket::Attach(nSocket) && SetOobInline(true) && SetNoDelay(true);
+    AttachAccepted(nSocket);
+    return SetOobInline(true) && SetNoDelay(true);
 }
 
 CFTPServer& CControlSocket::Server() const

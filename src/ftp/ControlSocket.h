@@ -173,6 +173,10 @@ private:
     void DoAbor(const QString& strArgument);
     QString TransferPathText(const QString& strLocalPath) const;
 
+    // This end's address of the control connection, asked once (PASV).
+    QString LocalAddress();
+
+    QString m_strLocalAddress;      // empty until LocalAddress asks
     bool m_bPassiveMode = false;    // PASV was the last of PORT and PASV
     int m_nDataPort = -1;           // from PORT; -1 for none
     QString m_strDataAddress;       // from PORT; empty for none

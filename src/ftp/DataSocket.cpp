@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <exception>
 #include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -79,8 +80,13 @@ CDataSocket::PortAttempt CDataSocket::TryListenOn(int nPort, int nBacklog)
 {
     if (!Create(quint16(nPort), true))
         return GetLastError() == EADDRINUSE ? PortAttempt::Taken : PortAttempt::CreateFailed;
-    if (Listen(nBacklog))
+    if (Listen(nBacklog)) {
+        QString strBoundAddress;
+        m_nListeningPort = quint16(nPort);
+        if (nPort == 0) // the system chose it
+            GetSockName(strBoundAddress, m_nListeningPort);
         return PortAttempt::Listening;
+    }
     const bool bTaken = GetLastError() == EADDRINUSE;
     Close();
     return bTaken ? PortAttempt::Taken : PortAttempt::ListenFailed;
@@ -173,14 +179,17 @@ void CDataSocket::OnSend(int nErrorCode)
 // listening for the client, so nobody else can take over the transfer.
 void CDataSocket::AcceptConnection(int)
 {
-    CAsyncSocket candidate;
-    if (!Accept(candidate))
+    const int nAccepted = AcceptDescriptor();
+    if (nAccepted < 0)
         return;
     QString strPeer;
     quint16 nPeerPort = 0;
-    if (!m_strRequiredPeer.isEmpty() && (!candidate.GetPeerName(strPeer, nPeerPort) || strPeer != m_strRequiredPeer))
+    if (!m_strRequiredPeer.isEmpty() && (!GetPeerName(nAccepted, strPeer, nPeerPort) || strPeer != m_strRequiredPeer)) {
+        close(nAccepted);
         return;
-    m_bConnected = Attach(candidate.Detach());
+    }
+    AttachAccepted(nAccepted);
+    m_bConnected = true;
 }
 
 // A failed connect still ends the command's wait; with the session idle the

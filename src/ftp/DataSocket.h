@@ -38,6 +38,8 @@ public:
     // again every 10 ms while every port is taken, for at most nTimeLimitMs.
     // 0 to 0 lets the system choose.
     PassiveSetup ListenOnPortRange(int nFirstPort, int nLastPort, int nStartPort, int nTimeLimitMs, int nBacklog);
+    // The port ListenOnPortRange listens on.
+    quint16 ListeningPort() const { return m_nListeningPort; }
     // A passive connection is taken only from this address; empty takes any.
     void SetRequiredPeer(const QString& strAddress) { m_strRequiredPeer = strAddress; }
     bool IsConnected() const { return m_bConnected; }
@@ -104,6 +106,7 @@ private:
     CTransferFigures& m_Figures;
     const bool m_bUtf8;
     QString m_strRequiredPeer;
+    quint16 m_nListeningPort = 0;
     bool m_bConnected = false;
     bool m_bTransferStarted = false;
     bool m_bDeleteIncomplete = false;

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <pthread.h>
 #include <sys/sendfile.h>
 
 using namespace Qt::StringLiterals;
@@ -31,30 +30,24 @@ bool IsWouldBlock(int nError)
     return nError == EAGAIN || nError == EWOULDBLOCK;
 }
 
-// sendfile cannot be told MSG_NOSIGNAL, and a SIGPIPE for a client that has
-// gone would end the process: the signal is held back for the call and
-// dropped if the call raised it.
+// sendfile cannot be told MSG_NOSIGNAL. Connection threads keep SIGPIPE
+// blocked for that (CConnectThread), so a client that has gone leaves the
+// signal pending on this thread instead of ending the process; it is taken
+// back at once, so that it never reaches a program this thread starts.
 ssize_t SendFileWithoutSigpipe(int nSocket, int nFile, off_t* pOffset, size_t nCount)
 {
-    sigset_t pipeOnly;
-    sigemptyset(&pipeOnly);
-    sigaddset(&pipeOnly, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    const bool bAlreadyPending = sigismember(&pending, SIGPIPE) == 1;
-    sigset_t previousMask;
-    pthread_sigmask(SIG_BLOCK, &pipeOnly, &previousMask);
     ssize_t nSent = 0;
     do {
         nSent = sendfile(nSocket, nFile, pOffset, nCount);
     } while (nSent < 0 && errno == EINTR);
-    const int nError = errno;
-    if (nSent < 0 && nError == EPIPE && !bAlreadyPending) {
+    if (nSent < 0 && errno == EPIPE) {
+        sigset_t pipeOnly;
+        sigemptyset(&pipeOnly);
+        sigaddset(&pipeOnly, SIGPIPE);
         const timespec noWait{};
         sigtimedwait(&pipeOnly, nullptr, &noWait);
+        errno = EPIPE;
     }
-    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
-    errno = nError;
     return nSent;
 }
 

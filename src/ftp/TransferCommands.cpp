@@ -89,14 +89,20 @@ void CControlSocket::DoPasv(const QString&)
     if (!Server().GetAllowForeignAddress())
         m_pDataSocket->SetRequiredPeer(m_pThread->GetRemoteHost());
     QString strAddress = Server().GetPassiveAddress();
-    quint16 nPort = 0;
     if (strAddress.isEmpty() || strAddress.compare("default"_L1, Qt::CaseInsensitive) == 0)
-        GetSockName(strAddress, nPort);
-    QString strBoundAddress;
-    m_pDataSocket->GetSockName(strBoundAddress, nPort);
+        strAddress = LocalAddress();
+    const quint16 nPort = m_pDataSocket->ListeningPort();
     Server().SetPassiveSearchStart(nPort + 1);
     SendResponse(PassiveModeReply(strAddress, nPort));
     m_bPassiveMode = true;
+}
+
+QString CControlSocket::LocalAddress()
+{
+    quint16 nPort = 0;
+    if (m_strLocalAddress.isEmpty())
+        GetSockName(m_strLocalAddress, nPort);
+    return m_strLocalAddress;
 }
 
 bool CControlSocket::CreateDataConnection()

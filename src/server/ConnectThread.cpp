@@ -2,6 +2,7 @@
 
 #include "foundation/AppSettings.h"
 #include "foundation/MessageQueue.h"
+#include "foundation/ThreadSignals.h"
 #include "ftp/ControlSocket.h"
 #include "server/FTPServer.h"
 #include "server/FaultGuard.h"
@@ -208,6 +209,9 @@ bool CConnectThread::InitInstance()
     m_nThreadId = CFTPServer::CurrentThreadId();
     // Trace lines and counts of one command go to the main thread together.
     CMessageQueue::DeferWakesOfThisThread();
+    // Downloads use sendfile, which cannot be told MSG_NOSIGNAL: blocked for
+    // good, a client that has gone costs no mask changes around every call.
+    BlockSignalOfThisThread(SIGPIPE);
     CFaultGuard guard([this](const QString& strReport) { ReportFault(strReport); });
     guard.Run([this] {
         if (StartConnection())

@@ -1,5 +1,6 @@
 #include "server/EventActions.h"
 
+#include "foundation/ThreadSignals.h"
 #include "foundation/XmlDocument.h"
 #include "server/FTPServer.h"
 #include "server/SoundPlayer.h"
@@ -65,8 +66,13 @@ void CEventActions::StartApplication(const CEventAction& action, const QString& 
 {
     const QStringList arguments =
         BuildArguments(action.m_strArguments, strUser, strAddress, strFullName);
-    if (QProcess::startDetached(action.m_strApplication, arguments))
-        return;
+    {
+        // Connection threads fire events too, and they keep SIGPIPE blocked;
+        // the program would inherit that.
+        const CSignalUnblockedScope defaultPipeSignal(SIGPIPE);
+        if (QProcess::startDetached(action.m_strApplication, arguments))
+            return;
+    }
     if (m_TraceCallback) {
         m_TraceCallback(
             3, u"[%1] 無法執行應用程式： %2"_s.arg(QString::number(CFTPServer::CurrentThreadId()),

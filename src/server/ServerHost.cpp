@@ -6,6 +6,7 @@
 #include "server/FTPServer.h"
 #include "server/RemoteIPConfig.h"
 #include "server/ServerMessages.h"
+#include "server/TraceStream.h"
 
 #include <algorithm>
 #include <climits>
@@ -138,10 +139,17 @@ void CServerHost::SaveStatistics()
     m_Settings.WriteNumbers(kStatistics, figures);
 }
 
+void CServerHost::SetTraceStream(std::FILE* pStream)
+{
+    m_pTraceStream = pStream ? std::make_unique<CTraceStream>(pStream) : nullptr;
+}
+
 void CServerHost::Shutdown()
 {
     m_Server.Stop();
     SaveStatistics();
+    if (m_pTraceStream)
+        m_pTraceStream->Flush(); // before whatever the program prints next
 }
 
 void CServerHost::OnUserConnect(unsigned threadId, const QString& user, const QString& address)
@@ -167,18 +175,9 @@ void CServerHost::OnTraceMessage(int level, const QString& text)
     if (m_pLogFile)
         m_pLogFile->WriteTrace(level, text);
     if (m_pTraceStream)
-        WriteTraceToStream(level, text);
+        m_pTraceStream->Write(level, text);
     if (m_pForwardSink)
         m_pForwardSink->OnTraceMessage(level, text);
-}
-
-void CServerHost::WriteTraceToStream(int level, const QString& text)
-{
-    QByteArray lines;
-    for (const QStringView piece : QStringView(text).split(u"\r\n"))
-        lines += "L" + QByteArray::number(level) + ' ' + piece.toUtf8() + '\n';
-    std::fwrite(lines.constData(), 1, std::size_t(lines.size()), m_pTraceStream);
-    std::fflush(m_pTraceStream);
 }
 
 void CServerHost::OnTotalReceived(quint64 bytes)

@@ -4,11 +4,13 @@
 
 #include <QString>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 class CAppSettings;
 class CFTPServer;
 class CLogFile;
+class CTraceStream;
 
 // What a program that runs the server does besides showing it: pushes the
 // settings of Tarvex.ini into the server, loads and saves the persisted
@@ -33,8 +35,9 @@ public:
 
     // Receives every notification after the host; null for none.
     void SetForwardSink(CFTPEventSink* pSink) { m_pForwardSink = pSink; }
-    // Each trace line also goes to `pStream` as "L<level> <text>"; null: off.
-    void SetTraceStream(std::FILE* pStream) { m_pTraceStream = pStream; }
+    // Each trace line also goes to `pStream` as "L<level> <text>", written
+    // whenever this thread is about to wait; null: off.
+    void SetTraceStream(std::FILE* pStream);
     // A port that wins over the Port setting at every apply (a command-line
     // choice for one run); nullopt: the setting.
     void SetPortOverride(std::optional<int> nPort) { m_nPortOverride = nPort; }
@@ -67,12 +70,11 @@ public:
 
 private:
     void ApplyCodePage();
-    void WriteTraceToStream(int level, const QString& text);
 
     CFTPServer& m_Server;
     CAppSettings& m_Settings;
     CLogFile* m_pLogFile;
     CFTPEventSink* m_pForwardSink = nullptr;
-    std::FILE* m_pTraceStream = nullptr;
+    std::unique_ptr<CTraceStream> m_pTraceStream;
     std::optional<int> m_nPortOverride;
 };

@@ -1,3 +1,4 @@
+#include "foundation/ThreadSignals.h"
 #include "foundation/XmlDocument.h"
 #include "server/EventActions.h"
 #include "server/FTPServer.h"
@@ -7,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <pthread.h>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -238,6 +242,34 @@ private slots:
         std::thread([this] { m_Actions.Fire(u"CONNECTION_LIMIT_REACHED"_s, {}, {}, {}); }).join();
         QCOMPARE(ArgumentsSeenByScript(), (QStringList{u"[]"_s, u"[]"_s, u"[]"_s, u"[]"_s}));
         QCOMPARE(m_Sounds.Played().last(), u"full.wav"_s);
+    }
+
+    // Connection threads keep SIGPIPE blocked, and a client that went away may
+    // have left one pending there; the program must start with the signal's
+    // usual effect, and the pending one must not end the server.
+    void programDoesNotInheritABlockedPipeSignal()
+    {
+        const QString script = m_dir.filePath(u"record-mask.sh"_s);
+        QVERIFY(TestData::writeAll(script, "#!/bin/sh\n"
+                                           "grep SigBlk /proc/$$/status | cut -f2 > \"$0.tmp\"\n"
+                                           "mv \"$0.tmp\" \"$0.out\"\n"));
+        QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        WriteEvents({{u"CONNECTION_LIMIT_REACHED"_s, {}, script, {}}});
+        bool bBlockedAfterwards = false;
+        std::thread([&] {
+            BlockSignalOfThisThread(SIGPIPE);
+            pthread_kill(pthread_self(), SIGPIPE);
+            m_Actions.Fire(u"CONNECTION_LIMIT_REACHED"_s, {}, {}, {});
+            sigset_t mask;
+            pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+            bBlockedAfterwards = sigismember(&mask, SIGPIPE) == 1;
+        }).join();
+        QVERIFY(bBlockedAfterwards);
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(script + u".out"_s); }, 10000));
+        bool bHex = false;
+        const qulonglong mask = TestData::readAll(script + u".out"_s).trimmed().toULongLong(&bHex, 16);
+        QVERIFY(bHex);
+        QCOMPARE(mask & (1ULL << (SIGPIPE - 1)), 0ULL);
     }
 };
 

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int kMessageA = 1224;
@@ -340,6 +342,39 @@ private slots:
         PumpMessages();
         QCOMPARE(handled, QStringList{QStringLiteral("posted")});
         QVERIFY(!queue.IsPending(kMessageA));
+    }
+
+    // A handler that waits with an event loop of its own must see the items
+    // queued behind it in the same batch: a blocking call among them would
+    // otherwise never return.
+    void itemsBehindAHandlerStillArrive_data()
+    {
+        QTest::addColumn<QString>("firstHandler");
+        QTest::newRow("waits with WaitUntil") << "wait";
+        QTest::newRow("pumps once") << "pump";
+    }
+
+    void itemsBehindAHandlerStillArrive()
+    {
+        QFETCH(QString, firstHandler);
+        QStringList handled;
+        bool bSecondSeenInside = false;
+        CMessageQueue queue([&](const CThreadMessage& message) {
+            handled.append(message.strText);
+            if (message.strText != "first"_L1)
+                return;
+            if (firstHandler == "wait"_L1) {
+                bSecondSeenInside = WaitUntil([&handled] { return handled.size() == 2; }, 2000);
+            } else {
+                PumpMessages();
+                bSecondSeenInside = handled.size() == 2;
+            }
+        });
+        queue.Post(CThreadMessage{kMessageA, 0, u"first"_s});
+        queue.Post(CThreadMessage{kMessageA, 0, u"second"_s});
+        QCoreApplication::sendPostedEvents(&queue);
+        QVERIFY(bSecondSeenInside);
+        QCOMPARE(handled, (QStringList{u"first"_s, u"second"_s}));
     }
 };
 
