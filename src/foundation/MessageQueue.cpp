@@ -2,10 +2,12 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <condition_variable>
@@ -13,9 +15,17 @@
 
 namespace {
 
-// The calling thread's choice and the queues it owes a wake (that thread).
+// A thread that defers its wakes pays them when it is about to block, but
+// not more often than this: a client that sends small commands one after
+// another would otherwise wake the receiving thread for every command.
+constexpr qint64 kWakeCoalescingMs = 2;
+
+// The calling thread's choice, the queues it owes a wake, the time since it
+// last paid them and the timer that pays them late (that thread).
 thread_local bool t_bDeferWakes = false;
 thread_local std::vector<CMessageQueue*> t_QueuesOwedWake;
+thread_local QElapsedTimer t_SinceFlush;
+thread_local QPointer<QTimer> t_pFlushTimer;
 // Queues whose batch this thread is delivering, innermost last, and the
 // dispatcher that tells us of its nested waits (that thread).
 thread_local std::vector<CMessageQueue*> t_QueuesDelivering;
@@ -160,7 +170,12 @@ void CMessageQueue::DeferWakesOfThisThread()
     t_bDeferWakes = true;
     QAbstractEventDispatcher* pDispatcher = QAbstractEventDispatcher::instance();
     Q_ASSERT_X(pDispatcher, "CMessageQueue", "the thread has no event dispatcher yet");
-    QObject::connect(pDispatcher, &QAbstractEventDispatcher::aboutToBlock, pDispatcher, &FlushDeferredWakes);
+    auto* pTimer = new QTimer(pDispatcher); // goes with the thread's dispatcher
+    pTimer->setSingleShot(true);
+    pTimer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(pTimer, &QTimer::timeout, pTimer, &FlushDeferredWakes);
+    t_pFlushTimer = pTimer;
+    QObject::connect(pDispatcher, &QAbstractEventDispatcher::aboutToBlock, pDispatcher, &FlushDeferredWakesSoon);
 }
 
 void CMessageQueue::FlushDeferredWakes()
@@ -168,6 +183,21 @@ void CMessageQueue::FlushDeferredWakes()
     for (CMessageQueue* pQueue : t_QueuesOwedWake)
         pQueue->WakeIfItemsWait();
     t_QueuesOwedWake.clear();
+    t_SinceFlush.start();
+    if (t_pFlushTimer)
+        t_pFlushTimer->stop();
+}
+
+// Now, or from the thread's own loop once the coalescing time is over.
+void CMessageQueue::FlushDeferredWakesSoon()
+{
+    if (t_QueuesOwedWake.empty())
+        return;
+    const qint64 nSinceMs = t_SinceFlush.isValid() ? t_SinceFlush.elapsed() : kWakeCoalescingMs;
+    if (nSinceMs >= kWakeCoalescingMs || !t_pFlushTimer)
+        FlushDeferredWakes();
+    else if (!t_pFlushTimer->isActive())
+        t_pFlushTimer->start(int(kWakeCoalescingMs - nSinceMs));
 }
 
 void CMessageQueue::WakeIfItemsWait()

@@ -27,8 +27,9 @@
 // A thread that posts many notifications to another thread's queue (a
 // connection thread reporting to the main thread) may defer the wakes of its
 // posts until it is about to wait for events itself: what one busy spell of
-// that thread posts then costs the receiving thread one wake. Blocking
-// calls always wake at once, and reach the owner behind the deferred posts.
+// that thread posts then costs the receiving thread one wake, and spells
+// that follow each other closely share one. Blocking calls always wake at
+// once, and reach the owner behind the deferred posts.
 //
 // Threads: m_Items and m_bWakePending are guarded by m_Lock, which is never
 // held while a handler or a call runs, so handlers may post to their own
@@ -58,10 +59,12 @@ public:
     bool Call(const std::function<void()>& call);
 
     // From now on, posts of the calling thread to queues of other threads
-    // wake their owners only at FlushDeferredWakes, which runs whenever this
-    // thread's event loop (or a nested wait) is about to block, and when a
-    // CThreadLoop ends. Call it on the thread itself, once its event
-    // dispatcher exists. Such a queue must outlive the thread's next flush.
+    // wake their owners only at FlushDeferredWakes, which runs when this
+    // thread's event loop (or a nested wait) is about to block - at most
+    // every 2 ms, later ones from this thread's loop once that time is over -
+    // and when a CThreadLoop ends. Call it on the thread itself, once its
+    // event dispatcher exists. Such a queue must outlive the thread's next
+    // flush.
     static void DeferWakesOfThisThread();
     // Wakes the owners of queues the calling thread has posted to without
     // waking them. Call it before this thread blocks outside its event loop.
@@ -88,6 +91,7 @@ private:
         CallState* pState = nullptr;                  // the blocked caller's wait
     };
 
+    static void FlushDeferredWakesSoon();
     static void WatchNestedWaits();
     void Enqueue(Item item, bool bMayDeferWake);
     void WakeIfItemsWait();

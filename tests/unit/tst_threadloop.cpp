@@ -344,6 +344,34 @@ private slots:
         QVERIFY(!queue.IsPending(kMessageA));
     }
 
+    // A thread that defers its wakes pays them at most every few
+    // milliseconds; the ones it owes when it goes idle right after a payment
+    // must still arrive, or a client waiting for a reply would wait for ever.
+    void deferredPostsArriveWhenSpellsFollowClosely()
+    {
+        constexpr int kRounds = 20;
+        int nReplies = 0;
+        CProbeThread thread;
+        CMessageQueue replies([&](const CThreadMessage&) {
+            if (++nReplies < kRounds)
+                thread.PostThreadMessage(kMessageA, 0, {});
+        });
+        thread.onInit = [] {
+            CMessageQueue::DeferWakesOfThisThread();
+            return true;
+        };
+        thread.onMessage = [&replies](CProbeThread&, const CThreadMessage&) {
+            replies.Post(CThreadMessage{kMessageB, 0, {}});
+        };
+        thread.start();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        thread.PostThreadMessage(kMessageA, 0, {});
+        // Answers at once: QTRY's pauses would give the thread time to pay.
+        QVERIFY(WaitUntil([&nReplies] { return nReplies == kRounds; }, 5000));
+        QCOMPARE(OutsideWindow(elapsed, 0, 2), QString());
+    }
+
     // A handler that waits with an event loop of its own must see the items
     // queued behind it in the same batch: a blocking call among them would
     // otherwise never return.
