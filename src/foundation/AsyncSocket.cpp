@@ -109,6 +109,12 @@ bool CAsyncSocket::Listen(int nBacklog)
     return true;
 }
 
+void CAsyncSocket::SetAcceptNotification(bool bOn)
+{
+    m_bAcceptNotification = bOn;
+    UpdateNotifiers();
+}
+
 int CAsyncSocket::AcceptDescriptor()
 {
     const int nAccepted =
@@ -373,6 +379,7 @@ void CAsyncSocket::ForgetDescriptor()
     m_bEndOfStream = false;
     m_bSendWanted = false;
     m_bOobInline = false;
+    m_bAcceptNotification = true;
 }
 
 void CAsyncSocket::UpdateNotifiers()
@@ -393,7 +400,8 @@ void CAsyncSocket::UpdateNotifiers()
     }
     Q_ASSERT(m_pReadNotifier->thread() == QThread::currentThread());
     const bool bConnected = m_eMode == Mode::Connected;
-    m_pReadNotifier->setEnabled(m_eMode == Mode::Listening || (bConnected && !m_bEndOfStream));
+    m_pReadNotifier->setEnabled((m_eMode == Mode::Listening && m_bAcceptNotification)
+                                || (bConnected && !m_bEndOfStream));
     m_pWriteNotifier->setEnabled(m_eMode == Mode::Connecting || (bConnected && m_bSendWanted));
     m_pUrgentNotifier->setEnabled(bConnected && !m_bEndOfStream && !m_bOobInline);
 }

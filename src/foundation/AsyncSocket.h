@@ -52,6 +52,11 @@ public:
     // Socket, then SO_REUSEADDR when asked, then Bind; closed again on failure.
     bool Create(quint16 nPort = 0, bool bReuseAddress = false);
     bool Listen(int nBacklog);
+    // While off, the listening socket held now does not report waiting
+    // connections (OnAccept): clients still connect, and the system holds
+    // them up to the backlog without waking this thread. On for every new
+    // descriptor.
+    void SetAcceptNotification(bool bOn);
 
     // Takes a waiting connection; -1 with GetLastError (EAGAIN when none
     // waits). The descriptor is close-on-exec and non-blocking, and keeps
@@ -144,6 +149,7 @@ private:
     bool m_bEndOfStream = false; // the peer's end or an error was seen
     bool m_bSendWanted = false;
     bool m_bOobInline = false;
+    bool m_bAcceptNotification = true;
     std::unique_ptr<QSocketNotifier> m_pReadNotifier;
     std::unique_ptr<QSocketNotifier> m_pWriteNotifier;
     std::unique_ptr<QSocketNotifier> m_pUrgentNotifier;

@@ -54,6 +54,7 @@ CDataSocket::PassiveSetup CDataSocket::ListenOnPortRange(int nFirstPort, int nLa
             const int nPort = nFirst + (nStart - nFirst + nStep) % nRangeSize;
             switch (TryListenOn(nPort, nBacklog)) {
             case PortAttempt::Listening:
+                SetAcceptNotification(false);
                 return PassiveSetup::Listening;
             case PortAttempt::CreateFailed:
                 return PassiveSetup::NoFreePort;
@@ -190,6 +191,13 @@ void CDataSocket::AcceptConnection(int)
     }
     AttachAccepted(nAccepted);
     m_bConnected = true;
+}
+
+void CDataSocket::StartAccepting()
+{
+    AcceptConnection(0);
+    if (!m_bConnected && IsOpen())
+        SetAcceptNotification(true);
 }
 
 // A failed connect still ends the command's wait; with the session idle the

@@ -40,6 +40,11 @@ public:
     PassiveSetup ListenOnPortRange(int nFirstPort, int nLastPort, int nStartPort, int nTimeLimitMs, int nBacklog);
     // The port ListenOnPortRange listens on.
     quint16 ListeningPort() const { return m_nListeningPort; }
+    // A passive socket takes its connection only once a command needs it:
+    // clients connect right after the PASV reply, and accepting then would
+    // wake the thread once more for every transfer. Takes a connection that
+    // waits already at once.
+    void StartAccepting();
     // A passive connection is taken only from this address; empty takes any.
     void SetRequiredPeer(const QString& strAddress) { m_strRequiredPeer = strAddress; }
     bool IsConnected() const { return m_bConnected; }

@@ -113,6 +113,8 @@ bool CControlSocket::CreateDataConnection()
         SendResponse(strCannotOpenData);
         return false;
     }
+    if (m_bPassiveMode)
+        m_pDataSocket->StartAccepting();
     // Lines read meanwhile run nested (an ABOR among them). A failed connect
     // or an ABOR ends the wait early, with its reply already sent.
     WaitUntil(

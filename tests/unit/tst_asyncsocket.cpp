@@ -200,6 +200,29 @@ private slots:
         QTRY_COMPARE(pair.client.received, QByteArray("world"));
     }
 
+    // A connection that waits while accept notification is off is reported
+    // only once it is on again, and is then whole.
+    void acceptNotificationWaitsUntilTurnedOn()
+    {
+        CProbeSocket listener;
+        CProbeSocket server;
+        listener.onAccept = [&server](CProbeSocket& self) { self.Accept(server); };
+        QString strAddress;
+        quint16 nPort = 0;
+        QVERIFY(listener.Create(0) && listener.Listen(5) && listener.GetSockName(strAddress, nPort));
+        listener.SetAcceptNotification(false);
+        CProbeSocket client;
+        QVERIFY(client.Socket() && client.Connect(kLoopback, nPort));
+        QTRY_COMPARE(client.nConnects, 1);
+        QCOMPARE(client.Send("early", 5), qint64(5));
+        QTest::qWait(200);
+        QCOMPARE(listener.nAccepts, 0);
+
+        listener.SetAcceptNotification(true);
+        QTRY_COMPARE(listener.nAccepts, 1);
+        QTRY_COMPARE(server.received, QByteArray("early"));
+    }
+
     void sendAllWaitsForASlowReaderWithoutDispatching()
     {
         CConnectedPair pair;
