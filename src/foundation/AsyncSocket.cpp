@@ -124,6 +124,23 @@ int CAsyncSocket::AcceptDescriptor()
     return nAccepted;
 }
 
+// The address comes with the accept, saving a getpeername per connection.
+int CAsyncSocket::AcceptDescriptor(QString& rPeerAddress)
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    const int nAccepted = RetryOnInterrupt(
+        [&] { return accept4(m_nSocket, AsGeneric(address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC); });
+    if (nAccepted < 0) {
+        Fail();
+        return nAccepted;
+    }
+    quint16 nPort = 0;
+    if (address.sin_family != AF_INET || !ToDottedText(address, rPeerAddress, nPort))
+        rPeerAddress.clear();
+    return nAccepted;
+}
+
 bool CAsyncSocket::Accept(CAsyncSocket& connected)
 {
     const int nAccepted = AcceptDescriptor();
@@ -239,14 +256,9 @@ bool CAsyncSocket::SetNoDelay(bool bNoDelay)
 
 bool CAsyncSocket::GetPeerName(QString& rAddress, quint16& rPort) const
 {
-    return GetPeerName(m_nSocket, rAddress, rPort);
-}
-
-bool CAsyncSocket::GetPeerName(int nSocket, QString& rAddress, quint16& rPort)
-{
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    return getpeername(nSocket, AsGeneric(address), &length) == 0 && address.sin_family == AF_INET
+    return getpeername(m_nSocket, AsGeneric(address), &length) == 0 && address.sin_family == AF_INET
         && ToDottedText(address, rAddress, rPort);
 }
 

@@ -62,6 +62,8 @@ public:
     // waits). The descriptor is close-on-exec and non-blocking, and keeps
     // urgent bytes inline only when this listener does.
     int AcceptDescriptor();
+    // As above, also giving the connection's peer address (dotted IPv4).
+    int AcceptDescriptor(QString& rPeerAddress);
     // Takes a waiting connection into `connected` (closed first), whose
     // events then arrive on the calling thread.
     bool Accept(CAsyncSocket& connected);
@@ -100,7 +102,6 @@ public:
     bool SetNoDelay(bool bNoDelay);
 
     bool GetPeerName(QString& rAddress, quint16& rPort) const;
-    static bool GetPeerName(int nSocket, QString& rAddress, quint16& rPort);
     bool GetSockName(QString& rAddress, quint16& rPort) const;
 
     // Gives the descriptor up without closing it; the object is closed after.

@@ -180,12 +180,11 @@ void CDataSocket::OnSend(int nErrorCode)
 // listening for the client, so nobody else can take over the transfer.
 void CDataSocket::AcceptConnection(int)
 {
-    const int nAccepted = AcceptDescriptor();
+    QString strPeer;
+    const int nAccepted = AcceptDescriptor(strPeer);
     if (nAccepted < 0)
         return;
-    QString strPeer;
-    quint16 nPeerPort = 0;
-    if (!m_strRequiredPeer.isEmpty() && (!GetPeerName(nAccepted, strPeer, nPeerPort) || strPeer != m_strRequiredPeer)) {
+    if (!m_strRequiredPeer.isEmpty() && strPeer != m_strRequiredPeer) {
         close(nAccepted);
         return;
     }
