@@ -351,11 +351,14 @@ private slots:
     {
         constexpr int kRounds = 20;
         int nReplies = 0;
-        CProbeThread thread;
+        CProbeThread* pThread = nullptr;
+        // Made before the thread, so it outlives the thread's last payment.
         CMessageQueue replies([&](const CThreadMessage&) {
             if (++nReplies < kRounds)
-                thread.PostThreadMessage(kMessageA, 0, {});
+                pThread->PostThreadMessage(kMessageA, 0, {});
         });
+        CProbeThread thread;
+        pThread = &thread;
         thread.onInit = [] {
             CMessageQueue::DeferWakesOfThisThread();
             return true;
