@@ -115,17 +115,7 @@ void CAsyncSocket::SetAcceptNotification(bool bOn)
     UpdateNotifiers();
 }
 
-int CAsyncSocket::AcceptDescriptor()
-{
-    const int nAccepted =
-        RetryOnInterrupt([this] { return accept4(m_nSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); });
-    if (nAccepted < 0)
-        Fail();
-    return nAccepted;
-}
-
-// The address comes with the accept, saving a getpeername per connection.
-int CAsyncSocket::AcceptDescriptor(QString& rPeerAddress)
+int CAsyncSocket::AcceptDescriptor(QString* pPeerAddress)
 {
     sockaddr_in address{};
     socklen_t length = sizeof address;
@@ -136,8 +126,8 @@ int CAsyncSocket::AcceptDescriptor(QString& rPeerAddress)
         return nAccepted;
     }
     quint16 nPort = 0;
-    if (address.sin_family != AF_INET || !ToDottedText(address, rPeerAddress, nPort))
-        rPeerAddress.clear();
+    if (pPeerAddress && (address.sin_family != AF_INET || !ToDottedText(address, *pPeerAddress, nPort)))
+        pPeerAddress->clear();
     return nAccepted;
 }
 

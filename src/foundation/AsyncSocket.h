@@ -60,10 +60,9 @@ public:
 
     // Takes a waiting connection; -1 with GetLastError (EAGAIN when none
     // waits). The descriptor is close-on-exec and non-blocking, and keeps
-    // urgent bytes inline only when this listener does.
-    int AcceptDescriptor();
-    // As above, also giving the connection's peer address (dotted IPv4).
-    int AcceptDescriptor(QString& rPeerAddress);
+    // urgent bytes inline only when this listener does. The peer's dotted
+    // IPv4 address goes to pPeerAddress when given (it comes with the accept).
+    int AcceptDescriptor(QString* pPeerAddress = nullptr);
     // Takes a waiting connection into `connected` (closed first), whose
     // events then arrive on the calling thread.
     bool Accept(CAsyncSocket& connected);

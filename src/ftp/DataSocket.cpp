@@ -181,7 +181,7 @@ void CDataSocket::OnSend(int nErrorCode)
 void CDataSocket::AcceptConnection(int)
 {
     QString strPeer;
-    const int nAccepted = AcceptDescriptor(strPeer);
+    const int nAccepted = AcceptDescriptor(&strPeer);
     if (nAccepted < 0)
         return;
     if (!m_strRequiredPeer.isEmpty() && strPeer != m_strRequiredPeer) {

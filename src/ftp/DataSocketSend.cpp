@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <ctime>
 #include <sys/sendfile.h>
 
 using namespace Qt::StringLiterals;
@@ -30,24 +28,15 @@ bool IsWouldBlock(int nError)
     return nError == EAGAIN || nError == EWOULDBLOCK;
 }
 
-// sendfile cannot be told MSG_NOSIGNAL. Connection threads keep SIGPIPE
-// blocked for that (CConnectThread), so a client that has gone leaves the
-// signal pending on this thread instead of ending the process; it is taken
-// back at once, so that it never reaches a program this thread starts.
-ssize_t SendFileWithoutSigpipe(int nSocket, int nFile, off_t* pOffset, size_t nCount)
+// sendfile cannot be told MSG_NOSIGNAL: connection threads keep SIGPIPE
+// blocked for it (CConnectThread), so a client that has gone leaves the
+// signal pending on the thread instead of ending the process.
+ssize_t SendFileRetrying(int nSocket, int nFile, off_t* pOffset, size_t nCount)
 {
     ssize_t nSent = 0;
     do {
         nSent = sendfile(nSocket, nFile, pOffset, nCount);
     } while (nSent < 0 && errno == EINTR);
-    if (nSent < 0 && errno == EPIPE) {
-        sigset_t pipeOnly;
-        sigemptyset(&pipeOnly);
-        sigaddset(&pipeOnly, SIGPIPE);
-        const timespec noWait{};
-        sigtimedwait(&pipeOnly, nullptr, &noWait);
-        errno = EPIPE;
-    }
     return nSent;
 }
 
@@ -159,7 +148,7 @@ CDataSocket::Sent CDataSocket::SendFilePiece()
 {
     off_t nOffset = off_t(m_nPosition);
     const qint64 nWanted = std::min(m_nTotalSize - m_nPosition, kFilePieceSize);
-    const ssize_t nSent = SendFileWithoutSigpipe(Descriptor(), m_File.Descriptor(), &nOffset, size_t(nWanted));
+    const ssize_t nSent = SendFileRetrying(Descriptor(), m_File.Descriptor(), &nOffset, size_t(nWanted));
     if (nSent < 0) {
         if (!IsWouldBlock(errno))
             return Sent::Failed;
