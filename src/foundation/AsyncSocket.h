@@ -26,12 +26,12 @@ class QSocketNotifier;
 //   waits, so accept it (or close the socket) in the handler.
 // - OnConnect: a Connect finished, with 0 or the reason it failed (for
 //   example ECONNREFUSED); after a failure the socket reports nothing more.
-// - OnReceive: bytes can be read. It repeats while unread bytes wait, so a
-//   handler that leaves them unread is called again at once.
-// - OnClose: the peer closed the connection (0) or reset it (the error). The
-//   end of the stream is reported once: either as OnClose, when the
-//   notification finds it, or as the 0 or error a Receive returns. Reading
-//   stops being watched from then on.
+// - OnReceive: bytes can be read, or the stream has ended. It repeats while
+//   the socket is readable, so a handler must Receive: that is how the end
+//   (0, or an error such as ECONNRESET) is found.
+// - OnClose: the peer closed the connection (0) or reset it (the error), as
+//   a Receive found it; reported once, at the thread's next dispatch, unless
+//   the socket was closed meanwhile. Reading stops being watched after it.
 // - OnSend: the socket can take more bytes again. Only on request: after a
 //   Send ended in EAGAIN, or after RequestSendNotification; once per request.
 // - OnOutOfBandData: an urgent byte waits outside the stream (only when
@@ -73,10 +73,11 @@ public:
     bool Connect(const QString& strAddress, quint16 nPort);
 
     // Bytes read (> 0); 0 when the peer has closed; -1 on error, EAGAIN when
-    // nothing waits.
+    // nothing waits. The first 0 or error other than EAGAIN is the end of the
+    // stream, which OnClose then reports.
     qint64 Receive(char* pBuffer, qint64 nSize);
     // Reads without consuming, never blocks; results as Receive, but a 0 or
-    // an error here does not count as the reported end of the stream.
+    // an error here does not count as the end of the stream.
     qint64 Peek(char* pBuffer, qint64 nSize);
     // Zero-time test: would a read return at once (bytes, end or error)?
     bool IsReadable() const;
@@ -133,7 +134,7 @@ private:
     void AdoptConnection(int nSocket, bool bOobInline);
     qint64 SendSome(const char* pData, qint64 nSize);
     bool WaitUntilWritable(const std::function<bool()>& abandon);
-    void EndOfStream();
+    void EndOfStream(int nError);
     void SetMode(Mode eMode);
     void ForgetDescriptor();
     void UpdateNotifiers();
@@ -147,6 +148,8 @@ private:
     int m_nLastError = 0;
     Mode m_eMode = Mode::Idle;
     bool m_bEndOfStream = false; // the peer's end or an error was seen
+    bool m_bCloseOwed = false;   // ... and OnClose has not reported it yet
+    int m_nEndError = 0;
     bool m_bSendWanted = false;
     bool m_bOobInline = false;
     bool m_bAcceptNotification = true;

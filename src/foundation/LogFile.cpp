@@ -95,6 +95,9 @@ void CLogFile::WriteTrace(int traceLevel, const QString& text)
 {
     const QMutexLocker locker(&m_Lock);
     const int messageLevel = MessageLevelOfTrace(traceLevel);
+    // Every command traces two lines: most sessions log none of them.
+    if (!m_File.isOpen() || messageLevel > m_nLogLevel)
+        return;
     const QStringList lines = text.split(u"\r\n"_s);
     for (const QString& line : lines)
         WriteEntryLocked(messageLevel, line);

@@ -109,11 +109,18 @@ QString DecodeCommandLine(const QByteArray& line, bool bUtf8Session)
 
 QString CommandTraceText(const QString& line, bool bMaskPassword)
 {
-    const WordSplit split = SplitAtFirstSpace(line);
     if (!bMaskPassword)
         return line;
-    if (split.strWord.toUpper() == "PASS"_L1)
-        return u"PASS "_s + QString(split.strRest.size(), u'*');
+    const qsizetype space = line.indexOf(u' ');
+    // Upper-cased as the parser does it ("paß" is PASS too).
+    const QString word = QStringView(line).left(space < 0 ? line.size() : space).toString().toUpper();
+    if (word == "PASS"_L1)
+        return u"PASS "_s + QString(space < 0 ? 0 : line.size() - space - 1, u'*');
+    // Every line is traced: only these words can lead to a password (OPTS
+    // and SITE by naming a command that carries one), so only they are
+    // parsed again.
+    if (word != "PSWD"_L1 && word != "SITE"_L1 && word != "OPTS"_L1)
+        return line;
     const qsizetype secret = SecretArgumentStart(line);
     if (secret < 0)
         return line;

@@ -82,7 +82,12 @@ static_assert(CodesMatchPositions(), "every table entry's code is its position")
 const CommandEntry* FindAmong(QStringView word, int count, Qt::CaseSensitivity cs)
 {
     for (int i = 0; i < count; ++i) {
-        if (word.compare(QLatin1StringView(commandList[i].lpszName), cs) == 0)
+        const char* pName = commandList[i].lpszName;
+        // Every command line is looked up here: an exact search rules most
+        // rows out by their first letter, before any full comparison.
+        if (cs == Qt::CaseSensitive && (word.isEmpty() || word.front() != QLatin1Char(pName[0])))
+            continue;
+        if (word.compare(QLatin1StringView(pName), cs) == 0)
             return &commandList[i];
     }
     return nullptr;

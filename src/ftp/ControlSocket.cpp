@@ -28,6 +28,7 @@ bool IsConnectionLostError(int nError)
 
 CControlSocket::CControlSocket(CConnectThread* pThread)
     : m_pThread(pThread)
+    , m_strTracePrefix(u"[%1] "_s.arg(pThread->GetThreadId()))
 {
 }
 
@@ -47,7 +48,7 @@ CFTPServer& CControlSocket::Server() const
 
 void CControlSocket::PostTraceLine(const QString& strText, int nLevel) const
 {
-    Server().AddTraceLine(nLevel, u"[%1] "_s.arg(m_pThread->GetThreadId()) + strText);
+    Server().AddTraceLine(nLevel, m_strTracePrefix + strText);
 }
 
 void CControlSocket::CloseAndQuit()
@@ -72,8 +73,10 @@ void CControlSocket::OnReceive(int /*nErrorCode*/)
 
 void CControlSocket::ReceiveBlock()
 {
-    QByteArray bytes(m_ReceiveBuffer.NextReadSize(), Qt::Uninitialized);
-    const qint64 nRead = Receive(bytes.data(), bytes.size());
+    // One block for every read: a fresh one per command cost an allocation
+    // large enough to make the allocator sweep its small free chunks.
+    m_ReadBlock.resize(m_ReceiveBuffer.NextReadSize());
+    const qint64 nRead = Receive(m_ReadBlock.data(), m_ReadBlock.size());
     if (nRead < 0) {
         if (GetLastError() == EAGAIN || GetLastError() == EWOULDBLOCK)
             return;
@@ -85,7 +88,7 @@ void CControlSocket::ReceiveBlock()
         CloseAndQuit();
         return;
     }
-    bytes.truncate(nRead);
+    const QByteArrayView bytes(m_ReadBlock.constData(), nRead);
     if (!m_ReceiveBuffer.Append(bytes)) {
         PostTraceLine(u"緩衝區溢位，無效指令:"_s + FromAnsiString(bytes) + u"..."_s, 3);
         m_pThread->PostQuit();

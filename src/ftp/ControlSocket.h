@@ -143,6 +143,8 @@ private:
     bool m_bUtf8 = false;           // the session talks UTF-8
     QString m_strLastCommand;       // the line being run, for error traces
     int m_nStatus = STATUS_LOGIN;
+    const QString m_strTracePrefix; // "[thread id] ": the thread has its id before it makes this socket
+    QByteArray m_ReadBlock;         // what one read of the connection got
     CReceiveBuffer m_ReceiveBuffer;
     QString m_strCurrentDir;        // current virtual directory, "/" after login
     CUser m_User;                   // the account as it was at login

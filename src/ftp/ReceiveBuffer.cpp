@@ -6,7 +6,7 @@ int CReceiveBuffer::NextReadSize() const
     return freeSpace > 0 ? freeSpace : MAX_WAITING_BYTES;
 }
 
-bool CReceiveBuffer::Append(const QByteArray& bytes)
+bool CReceiveBuffer::Append(QByteArrayView bytes)
 {
     if (m_bytes.size() + bytes.size() > MAX_WAITING_BYTES)
         return false;

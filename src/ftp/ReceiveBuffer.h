@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <optional>
 
@@ -23,7 +24,7 @@ public:
 
     // Appends the bytes unless the waiting bytes would then exceed the bound;
     // false, with nothing appended, in that case.
-    bool Append(const QByteArray& bytes);
+    bool Append(QByteArrayView bytes);
 
     // The next complete line without its CR LF (possibly empty); nothing when
     // no CR LF is waiting.

@@ -6,6 +6,17 @@ namespace {
 
 constexpr qsizetype kMaxPendingBytes = 64 * 1024;
 
+// Where the first CR LF starts, -1 without one. A search for the single CR
+// is several times cheaper than one for the pair, and most lines have none.
+qsizetype LineEnd(QStringView text)
+{
+    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', cr + 1)) {
+        if (cr + 1 < text.size() && text[cr + 1] == u'\n')
+            return cr;
+    }
+    return -1;
+}
+
 } // namespace
 
 CTraceStream::CTraceStream(std::FILE* pStream)
@@ -24,11 +35,32 @@ CTraceStream::~CTraceStream()
 
 void CTraceStream::Write(int level, const QString& text)
 {
-    for (const QStringView piece : QStringView(text).split(u"\r\n"))
-        m_Pending += "L" + QByteArray::number(level) + ' ' + piece.toUtf8() + '\n';
+    QStringView rest(text);
+    for (qsizetype end = LineEnd(rest); end >= 0; end = LineEnd(rest)) {
+        AppendLine(level, rest.left(end));
+        rest = rest.mid(end + 2);
+    }
+    AppendLine(level, rest);
     // Without an event loop nobody would write the lines later.
     if (m_Pending.size() >= kMaxPendingBytes || !m_FlushBeforeWait)
         Flush();
+}
+
+// Straight into the pending block: the temporaries of building each line
+// apart cost the main thread more than anything else it does per command.
+void CTraceStream::AppendLine(int level, QStringView line)
+{
+    m_Pending += 'L';
+    if (level >= 0 && level <= 9)
+        m_Pending += char('0' + level);
+    else
+        m_Pending += QByteArray::number(level);
+    m_Pending += ' ';
+    const qsizetype nStart = m_Pending.size();
+    m_Pending.resize(nStart + m_ToUtf8.requiredSpace(line.size()));
+    const char* pEnd = m_ToUtf8.appendToBuffer(m_Pending.data() + nStart, line);
+    m_Pending.resize(pEnd - m_Pending.constData());
+    m_Pending += '\n';
 }
 
 void CTraceStream::Flush()
@@ -37,5 +69,5 @@ void CTraceStream::Flush()
         return;
     std::fwrite(m_Pending.constData(), 1, std::size_t(m_Pending.size()), m_pStream);
     std::fflush(m_pStream);
-    m_Pending.clear();
+    m_Pending.resize(0);
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMetaObject>
 #include <QString>
+#include <QStringEncoder>
 
 #include <cstdio>
 
@@ -25,7 +26,10 @@ public:
     void Flush();
 
 private:
+    void AppendLine(int level, QStringView line);
+
     std::FILE* m_pStream;
-    QByteArray m_Pending;
+    QStringEncoder m_ToUtf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    QByteArray m_Pending; // keeps its capacity between flushes
     QMetaObject::Connection m_FlushBeforeWait;
 };

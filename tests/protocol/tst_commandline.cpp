@@ -179,6 +179,10 @@ private slots:
                                          << u"SITE SETATTR bob ENABLE 1"_s;
         QTest::newRow("password change, masking off") << u"PSWD old new"_s << false
                                                       << u"PSWD old new"_s;
+        // Words that only the parser's upper-casing turns into PASS or SITE.
+        QTest::newRow("sharp s") << u"pa\u00DF s3cret"_s << true << u"PASS ******"_s;
+        QTest::newRow("dotless i") << u"s\u0131te adduser bob s3cret"_s << true
+                                   << u"s\u0131te adduser bob ******"_s;
     }
 
     void traceText()

@@ -39,8 +39,6 @@ public:
     int nUrgent = 0;
     QByteArray received;
 
-    int EndsReported() const { return nCloses + nEndsSeenByReceive; }
-
 protected:
     void OnAccept(int) override
     {
@@ -304,11 +302,15 @@ private slots:
         QTest::addColumn<bool>("reset");
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<int>("closeError");
+        QTest::addColumn<bool>("closeOnEnd");
         const int piece = int(CProbeSocket::ReadMode::OnePiece);
         const int drain = int(CProbeSocket::ReadMode::UntilNothingLeft);
-        QTest::newRow("close, read 3 bytes a time") << piece << 3 << false << QByteArray("hello world") << 0;
-        QTest::newRow("close, read all there is") << drain << 4096 << false << QByteArray("hello world") << 0;
-        QTest::newRow("reset") << piece << 4096 << true << QByteArray() << int(ECONNRESET);
+        QTest::newRow("close, read 3 bytes a time") << piece << 3 << false << QByteArray("hello world") << 0 << false;
+        QTest::newRow("close, read all there is") << drain << 4096 << false << QByteArray("hello world") << 0 << false;
+        QTest::newRow("reset") << piece << 4096 << true << QByteArray() << int(ECONNRESET) << false;
+        // A handler that closes on the end it read is not told again.
+        QTest::newRow("close, handler closes") << drain << 4096 << false << QByteArray("hi") << 0 << true;
+        QTest::newRow("reset, handler closes") << piece << 4096 << true << QByteArray() << 0 << true;
     }
 
     void peerEndIsReportedOnceWithoutBusyLoop()
@@ -318,11 +320,17 @@ private slots:
         QFETCH(bool, reset);
         QFETCH(QByteArray, data);
         QFETCH(int, closeError);
+        QFETCH(bool, closeOnEnd);
 
         CConnectedPair pair;
         QVERIFY(pair.Open());
         pair.server.eReadMode = CProbeSocket::ReadMode(readMode);
         pair.server.nPieceSize = pieceSize;
+        if (closeOnEnd)
+            pair.server.onReceive = [](CProbeSocket& self) {
+                if (self.nEndsSeenByReceive > 0)
+                    self.Close();
+            };
         if (reset) {
             const linger abortive{1, 0};
             QCOMPARE(setsockopt(pair.client.Descriptor(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive), 0);
@@ -331,13 +339,16 @@ private slots:
         }
         pair.client.Close();
 
-        QTRY_COMPARE(pair.server.EndsReported(), 1);
+        QTRY_COMPARE(pair.server.nEndsSeenByReceive, 1);
+        const int nCloses = closeOnEnd ? 0 : 1;
+        QTRY_COMPARE(pair.server.nCloses, nCloses);
         QCOMPARE(pair.server.received, data); // the end comes after every byte
-        if (pair.server.nCloses == 1)
+        if (nCloses == 1)
             QCOMPARE(pair.server.nCloseError, closeError);
         const int nReceives = pair.server.nReceives;
         QVERIFY(IdlesForASecond());
-        QCOMPARE(pair.server.EndsReported(), 1);
+        QCOMPARE(pair.server.nCloses, nCloses);
+        QCOMPARE(pair.server.nEndsSeenByReceive, 1);
         QCOMPARE(pair.server.nReceives, nReceives);
     }
 
