@@ -391,31 +391,38 @@ void CAsyncSocket::ForgetDescriptor()
 
 void CAsyncSocket::UpdateNotifiers()
 {
-    if (m_eMode == Mode::Idle && !m_pReadNotifier)
-        return;
-    if (!m_pReadNotifier) {
-        auto make = [this](QSocketNotifier::Type eType, void (CAsyncSocket::*pHandler)()) {
-            auto pNotifier = std::make_unique<QSocketNotifier>(m_nSocket, eType);
-            pNotifier->setEnabled(false);
-            QObject::connect(pNotifier.get(), &QSocketNotifier::activated, pNotifier.get(),
-                             [this, pHandler] { (this->*pHandler)(); });
-            return pNotifier;
-        };
-        m_pReadNotifier = make(QSocketNotifier::Read, &CAsyncSocket::OnReadReady);
-        m_pWriteNotifier = make(QSocketNotifier::Write, &CAsyncSocket::OnWriteReady);
-        m_pUrgentNotifier = make(QSocketNotifier::Exception, &CAsyncSocket::OnUrgentReady);
-    }
-    Q_ASSERT(m_pReadNotifier->thread() == QThread::currentThread());
     const bool bConnected = m_eMode == Mode::Connected;
-    m_pReadNotifier->setEnabled((m_eMode == Mode::Listening && m_bAcceptNotification)
-                                || (bConnected && (!m_bEndOfStream || m_bCloseOwed)));
-    m_pWriteNotifier->setEnabled(m_eMode == Mode::Connecting || (bConnected && m_bSendWanted));
-    m_pUrgentNotifier->setEnabled(bConnected && !m_bEndOfStream && !m_bOobInline);
+    SetWatched(m_pReadNotifier, QSocketNotifier::Read, &CAsyncSocket::OnReadReady,
+               (m_eMode == Mode::Listening && m_bAcceptNotification)
+                   || (bConnected && (!m_bEndOfStream || m_bCloseOwed)));
+    SetWatched(m_pWriteNotifier, QSocketNotifier::Write, &CAsyncSocket::OnWriteReady,
+               m_eMode == Mode::Connecting || (bConnected && m_bSendWanted));
+    SetWatched(m_pUrgentNotifier, QSocketNotifier::Exception, &CAsyncSocket::OnUrgentReady,
+               bConnected && !m_bEndOfStream && !m_bOobInline);
+}
+
+// A notifier is made the first time it is wanted and kept until the
+// descriptor goes: many sockets never want some of them (a passive listener
+// that is asked rather than watched, a connection that never fills its send
+// buffer), and making and destroying all three for every data connection
+// was a tenth of a small file's cost.
+void CAsyncSocket::SetWatched(std::unique_ptr<QSocketNotifier>& pNotifier, QSocketNotifier::Type eType,
+                              void (CAsyncSocket::*pHandler)(), bool bWatched)
+{
+    if (pNotifier) {
+        Q_ASSERT(pNotifier->thread() == QThread::currentThread());
+        pNotifier->setEnabled(bWatched);
+        return;
+    }
+    if (!bWatched)
+        return;
+    pNotifier = std::make_unique<QSocketNotifier>(m_nSocket, eType); // enabled
+    QObject::connect(pNotifier.get(), &QSocketNotifier::activated, pNotifier.get(),
+                     [this, pHandler] { (this->*pHandler)(); });
 }
 
 void CAsyncSocket::DeleteNotifiers()
 {
-    Q_ASSERT(!m_pReadNotifier || m_pReadNotifier->thread() == QThread::currentThread());
     m_pReadNotifier.reset();
     m_pWriteNotifier.reset();
     m_pUrgentNotifier.reset();

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSocketNotifier>
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
 #include <memory>
-
-class QSocketNotifier;
 
 // A non-blocking IPv4 TCP socket whose events arrive as virtual
 // notifications on the thread that owns it, one after another, dispatched by
@@ -138,6 +137,8 @@ private:
     void SetMode(Mode eMode);
     void ForgetDescriptor();
     void UpdateNotifiers();
+    void SetWatched(std::unique_ptr<QSocketNotifier>& pNotifier, QSocketNotifier::Type eType,
+                    void (CAsyncSocket::*pHandler)(), bool bWatched);
     void DeleteNotifiers();
     void OnReadReady();
     void OnWriteReady();
@@ -153,6 +154,7 @@ private:
     bool m_bSendWanted = false;
     bool m_bOobInline = false;
     bool m_bAcceptNotification = true;
+    // Made when first wanted (any of them may be missing).
     std::unique_ptr<QSocketNotifier> m_pReadNotifier;
     std::unique_ptr<QSocketNotifier> m_pWriteNotifier;
     std::unique_ptr<QSocketNotifier> m_pUrgentNotifier;

@@ -41,5 +41,8 @@ QString PassiveModeReply(const QString& strAddress, int nPort)
 {
     QString strNumbers = strAddress;
     strNumbers.replace(u'.', u',');
-    return u"227 Entering Passive Mode (%1,%2,%3)"_s.arg(strNumbers).arg(nPort / 256).arg(nPort % 256);
+    // One pass over the pattern: chained arg calls cost more than the PASV
+    // command's whole parse.
+    return u"227 Entering Passive Mode (%1,%2,%3)"_s.arg(strNumbers, QString::number(nPort / 256),
+                                                          QString::number(nPort % 256));
 }

@@ -54,7 +54,6 @@ CDataSocket::PassiveSetup CDataSocket::ListenOnPortRange(int nFirstPort, int nLa
             const int nPort = nFirst + (nStart - nFirst + nStep) % nRangeSize;
             switch (TryListenOn(nPort, nBacklog)) {
             case PortAttempt::Listening:
-                SetAcceptNotification(false);
                 return PassiveSetup::Listening;
             case PortAttempt::CreateFailed:
                 return PassiveSetup::NoFreePort;
@@ -81,6 +80,7 @@ CDataSocket::PortAttempt CDataSocket::TryListenOn(int nPort, int nBacklog)
 {
     if (!Create(quint16(nPort), true))
         return GetLastError() == EADDRINUSE ? PortAttempt::Taken : PortAttempt::CreateFailed;
+    SetAcceptNotification(false); // the transfer command turns it on
     if (Listen(nBacklog)) {
         QString strBoundAddress;
         m_nListeningPort = quint16(nPort);
