@@ -94,7 +94,7 @@ void CControlSocket::ReceiveBlock()
         m_pThread->PostQuit();
         return;
     }
-    m_pThread->AddBytesReceived(static_cast<int>(nRead));
+    m_pThread->AddBytesReceived(nRead);
     ProcessReceivedLines();
 }
 
@@ -162,18 +162,8 @@ bool CControlSocket::SendResponse(const QString& strText)
         return false;
     }
     PostTraceLine(strText, 2);
-    ReportBytesSent(bytes.size());
+    m_pThread->AddBytesSent(bytes.size());
     return true;
-}
-
-// The thread takes at most THREADMSG_MAX_BYTES per report.
-void CControlSocket::ReportBytesSent(qsizetype nBytes) const
-{
-    while (nBytes > 0) {
-        const int nPart = static_cast<int>(qMin<qsizetype>(nBytes, THREADMSG_MAX_BYTES));
-        m_pThread->AddBytesSent(nPart);
-        nBytes -= nPart;
-    }
 }
 
 bool CControlSocket::IsConnectionDead()

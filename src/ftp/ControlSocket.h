@@ -79,7 +79,6 @@ private:
     void ReceiveBlock();
     void ProcessReceivedLines();
     void ProcessCommand(const QString& strLine);
-    void ReportBytesSent(qsizetype nBytes) const;
 
     // Commands (SessionCommands.cpp).
     void DoNotImplemented(const QString& strArgument);

@@ -37,7 +37,7 @@ CDataSocket::CDataSocket(CControlSocket* pControlSocket, CTransferFigures& figur
 
 CDataSocket::~CDataSocket()
 {
-    Thread()->ReportTransferBytes();
+    Thread()->ReportHeldBytes();
     m_Figures.Close();
 }
 
@@ -126,7 +126,7 @@ void CDataSocket::SetStatus(int nStatus)
 // it ended.
 void CDataSocket::Reply(const QString& strText) const
 {
-    Thread()->ReportTransferBytes();
+    Thread()->ReportHeldBytes();
     m_pControlSocket->SendResponse(strText);
 }
 

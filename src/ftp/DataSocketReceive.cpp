@@ -61,7 +61,7 @@ qint64 CDataSocket::ReceiveUploadBlock()
         CompleteUpload();
         return 0;
     }
-    Thread()->AddTransferBytesReceived(nRead);
+    Thread()->AddBytesReceived(nRead);
     if (CheckUploadQuota(nRead))
         return 0;
     m_Throttle.CountBlock(nRead);

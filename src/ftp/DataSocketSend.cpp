@@ -186,7 +186,7 @@ void CDataSocket::AdvanceFile(qint64 nBytes)
 
 void CDataSocket::CountSent(qint64 nBytes)
 {
-    Thread()->AddTransferBytesSent(nBytes);
+    Thread()->AddBytesSent(nBytes);
     m_Throttle.CountBlock(nBytes);
     m_nBytesTransferred += nBytes;
     m_Figures.AddBytesTransferred(nBytes);

@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kIdleTickMs = 1000;
-constexpr qint64 kTransferReportIntervalMs = 50;
+constexpr qint64 kByteReportIntervalMs = 50;
 // A thread message of this class alone: fault on purpose (tests).
 constexpr int WM_INJECTFAULT = WM_USER + 400;
 
@@ -119,45 +119,29 @@ void CConnectThread::PostFileEvent(int nCode, const QString& strPath)
     m_pWndServer->PostThreadMessage(THREADMSG_FILEEVENT, nCode, strText);
 }
 
-void CConnectThread::AddBytesSent(int nBytes)
+void CConnectThread::AddBytesSent(qint64 nBytes)
 {
-    AddBytes(THREADMSG_SENT, nBytes);
+    HoldBytes(m_nHeldBytesSent, nBytes);
 }
 
-void CConnectThread::AddBytesReceived(int nBytes)
+void CConnectThread::AddBytesReceived(qint64 nBytes)
 {
-    AddBytes(THREADMSG_RECEIVED, nBytes);
+    HoldBytes(m_nHeldBytesReceived, nBytes);
 }
 
-void CConnectThread::AddTransferBytesSent(qint64 nBytes)
-{
-    HoldTransferBytes(m_nHeldBytesSent, nBytes);
-}
-
-void CConnectThread::AddTransferBytesReceived(qint64 nBytes)
-{
-    HoldTransferBytes(m_nHeldBytesReceived, nBytes);
-}
-
-void CConnectThread::HoldTransferBytes(qint64& nHeld, qint64 nBytes)
+void CConnectThread::HoldBytes(qint64& nHeld, qint64 nBytes)
 {
     MarkActivity();
     nHeld += nBytes;
-    if (!m_LastTransferReport.isValid() || m_LastTransferReport.hasExpired(kTransferReportIntervalMs))
-        ReportTransferBytes();
+    if (!m_LastByteReport.isValid() || m_LastByteReport.hasExpired(kByteReportIntervalMs))
+        ReportHeldBytes();
 }
 
-void CConnectThread::ReportTransferBytes()
+void CConnectThread::ReportHeldBytes()
 {
-    m_LastTransferReport.start();
+    m_LastByteReport.start();
     PostByteCount(THREADMSG_SENT, std::exchange(m_nHeldBytesSent, 0));
     PostByteCount(THREADMSG_RECEIVED, std::exchange(m_nHeldBytesReceived, 0));
-}
-
-void CConnectThread::AddBytes(int nType, int nBytes)
-{
-    MarkActivity();
-    PostByteCount(nType, nBytes);
 }
 
 // One notification carries at most THREADMSG_MAX_BYTES; a larger count is
@@ -287,7 +271,7 @@ void CConnectThread::StartIdleTimer()
 // The timeout is read at every tick, so a changed setting applies at once.
 void CConnectThread::OnIdleTick()
 {
-    ReportTransferBytes();
+    ReportHeldBytes();
     const qint64 nTimeoutSeconds = qint64(m_pWndServer->GetTimeout()) * 60;
     if (Now() <= m_tmLastActivity + nTimeoutSeconds)
         return;
@@ -316,7 +300,7 @@ void CConnectThread::ReportFault(const QString& strReport)
 void CConnectThread::ExitInstance()
 {
     try {
-        ReportTransferBytes();
+        ReportHeldBytes();
         m_pWndServer->RemoveThread(this);
         if (m_bStartSent)
             m_pWndServer->SendThreadClose(this);

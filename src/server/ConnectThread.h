@@ -54,19 +54,17 @@ public:
     // Connection thread: reports a file event ("user*address*path") to the
     // server.
     void PostFileEvent(int nCode, const QString& strPath);
-    // Connection thread: counts traffic towards the server's totals and
-    // keeps the connection from timing out.
-    void AddBytesSent(int nBytes);
-    void AddBytesReceived(int nBytes);
-    // Connection thread: the same for the bytes of a data transfer, which
-    // are held and reported in batches at most 50 ms apart: a fast transfer
-    // moves a block every few microseconds, and waking the main thread for
-    // each cost more than the count is worth. ReportTransferBytes reports
-    // what is held at once (before a transfer's final reply, at every idle
-    // tick, at the end of the thread).
-    void AddTransferBytesSent(qint64 nBytes);
-    void AddTransferBytesReceived(qint64 nBytes);
-    void ReportTransferBytes();
+    // Connection thread: counts traffic of either connection towards the
+    // server's totals and keeps the connection from timing out. The counts
+    // are held and reported in batches at most 50 ms apart while traffic
+    // goes on: a fast transfer moves a block every few microseconds, every
+    // command brings two counts, and a message to the main thread for each
+    // cost more than the count is worth. ReportHeldBytes reports what is
+    // held at once (before a transfer's final reply, at every idle tick, at
+    // the end of the thread).
+    void AddBytesSent(qint64 nBytes);
+    void AddBytesReceived(qint64 nBytes);
+    void ReportHeldBytes();
 
     // Set by the server's DisconnectThread. Any thread.
     bool IsQuitRequested() const { return m_bQuitRequested; }
@@ -103,8 +101,7 @@ private:
     void StartIdleTimer();
     void OnIdleTick();
     void ReportFault(const QString& strReport);
-    void HoldTransferBytes(qint64& nHeld, qint64 nBytes);
-    void AddBytes(int nType, int nBytes);
+    void HoldBytes(qint64& nHeld, qint64 nBytes);
     void PostByteCount(int nType, qint64 nBytes);
     void MarkActivity();
     void DeleteControlSocket();
@@ -126,9 +123,9 @@ private:
     std::unique_ptr<CControlSocket> m_pControlSocket;
 
     QTimer* m_pIdleTimer = nullptr; // connection thread, child of ThreadContext()
-    // Transfer bytes not reported yet, and when they last were (connection
+    // Bytes not reported yet, and when they last were (connection
     // thread).
     qint64 m_nHeldBytesSent = 0;
     qint64 m_nHeldBytesReceived = 0;
-    QElapsedTimer m_LastTransferReport;
+    QElapsedTimer m_LastByteReport;
 };
