@@ -3,8 +3,9 @@
 
 Started by bench/run.sh, which unpacks the peers, creates the throwaway system
 account they log in with and removes it afterwards. Every figure is the
-median of three runs; the runs of the servers alternate, so a slow moment of
-the machine does not fall on one server only.
+median of five runs; the runs of the servers alternate, and each run starts
+with the next server in turn, so neither a slow moment of the machine nor the
+place right after another workload falls on one server only.
 """
 
 import argparse
@@ -24,7 +25,7 @@ MIB = 1024 * 1024
 # BENCH_QUICK=1 shrinks every workload to check the harness in seconds; its
 # figures mean nothing.
 QUICK = os.environ.get("BENCH_QUICK") == "1"
-REPEATS = 1 if QUICK else 3
+REPEATS = 1 if QUICK else 5
 BIG_SIZE = (64 if QUICK else 1024) * MIB
 SMALL_FILES, SMALL_SIZE = (200 if QUICK else 2000), 4096
 LIST_ENTRIES = 1000 if QUICK else 10000
@@ -232,8 +233,9 @@ class Bench:
         return [workload for key, workload in every.items() if not ONLY or key in ONLY]
 
     def measure(self, workload):
-        for _ in range(REPEATS):
-            for server in self.servers:
+        for repeat in range(REPEATS):
+            first = repeat % len(self.servers)
+            for server in self.servers[first:] + self.servers[:first]:
                 if server.name in workload.failures:
                     continue
                 if server.process.poll() is not None:
