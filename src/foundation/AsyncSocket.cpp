@@ -2,6 +2,7 @@
 
 #include "foundation/MessageQueue.h"
 
+#include <QEvent>
 #include <QSocketNotifier>
 #include <QThread>
 
@@ -64,6 +65,35 @@ bool AddDescriptorFlags(int nSocket)
 }
 
 } // namespace
+
+// Calls its socket's handler straight from the socket event: no signal
+// connection to make for every notifier, and none of the two signal
+// emissions of QSocketNotifier's own handling for every event.
+class CAsyncSocket::CEventNotifier final : public QSocketNotifier
+{
+public:
+    using Handler = void (CAsyncSocket::*)();
+
+    CEventNotifier(int nSocket, Type eType, CAsyncSocket* pSocket, Handler pHandler)
+        : QSocketNotifier(nSocket, eType) // enabled
+        , m_pSocket(pSocket)
+        , m_pHandler(pHandler)
+    {
+    }
+
+protected:
+    bool event(QEvent* pEvent) override
+    {
+        if (pEvent->type() != QEvent::SockAct && pEvent->type() != QEvent::SockClose)
+            return QSocketNotifier::event(pEvent);
+        (m_pSocket->*m_pHandler)(); // may delete this notifier: nothing may follow
+        return true;
+    }
+
+private:
+    CAsyncSocket* const m_pSocket;
+    const Handler m_pHandler;
+};
 
 CAsyncSocket::CAsyncSocket() = default;
 
@@ -416,9 +446,7 @@ void CAsyncSocket::SetWatched(std::unique_ptr<QSocketNotifier>& pNotifier, QSock
     }
     if (!bWatched)
         return;
-    pNotifier = std::make_unique<QSocketNotifier>(m_nSocket, eType); // enabled
-    QObject::connect(pNotifier.get(), &QSocketNotifier::activated, pNotifier.get(),
-                     [this, pHandler] { (this->*pHandler)(); });
+    pNotifier = std::make_unique<CEventNotifier>(m_nSocket, eType, this, pHandler);
 }
 
 void CAsyncSocket::DeleteNotifiers()

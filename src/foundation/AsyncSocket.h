@@ -128,6 +128,7 @@ protected:
 
 private:
     enum class Mode { Idle, Listening, Connecting, Connected };
+    class CEventNotifier;
 
     bool Fail(); // records errno, returns false
     void AdoptConnection(int nSocket, bool bOobInline);

@@ -8,9 +8,11 @@
 #include "server/ServerMessages.h"
 
 #include <QLatin1StringView>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -118,12 +120,36 @@ void CControlSocket::ProcessReceivedLines()
             continue;
         m_strLastCommand = DecodeCommandLine(*line, m_bUtf8);
         try {
-            ProcessCommand(m_strLastCommand);
+            RunCommand(m_strLastCommand);
         } catch (const std::exception&) {
             PostTraceLine(u"處理指令: %1 發生錯誤"_s.arg(m_strLastCommand), 3);
             CloseAndQuit();
         }
     }
+}
+
+// A data connection that the command ended goes before the next line runs:
+// left to the queue it would go after the whole batch, and take along the
+// one a pipelined PASV had opened meanwhile.
+void CControlSocket::RunCommand(const QString& strLine)
+{
+    if (m_bRunningCommand) { // run inside a nested wait of another command
+        ProcessCommand(strLine);
+        return;
+    }
+    m_bRunningCommand = true;
+    const auto done = qScopeGuard([this] { m_bRunningCommand = false; });
+    ProcessCommand(strLine);
+    if (std::exchange(m_bDataConnectionEnded, false))
+        DestroyDataConnection();
+}
+
+void CControlSocket::EndDataConnection()
+{
+    if (m_bRunningCommand && m_nNestedWaits == 0)
+        m_bDataConnectionEnded = true;
+    else
+        m_pThread->PostThreadMessage(WM_DESTROYDATACONNECTION);
 }
 
 void CControlSocket::ProcessCommand(const QString& strLine)

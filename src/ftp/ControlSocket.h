@@ -57,6 +57,12 @@ public:
     // Deletes the data connection and forgets PORT, PASV and REST; the
     // thread runs it for WM_DESTROYDATACONNECTION.
     void DestroyDataConnection();
+    // The data connection's transfer is over and the connection must go, but
+    // not inside its own notification. A command that ended it deletes it on
+    // returning, before the next command line runs (most small downloads end
+    // inside RETR); otherwise, or during a nested wait, the thread's queue
+    // does (WM_DESTROYDATACONNECTION).
+    void EndDataConnection();
     // What the data connection reads and changes of the session.
     CConnectThread* GetThread() const { return m_pThread; }
     int GetStatus() const { return m_nStatus; }
@@ -78,6 +84,7 @@ private:
     bool IsConnectionDead();
     void ReceiveBlock();
     void ProcessReceivedLines();
+    void RunCommand(const QString& strLine);
     void ProcessCommand(const QString& strLine);
 
     // Commands (SessionCommands.cpp).
@@ -182,6 +189,9 @@ private:
     int m_nDataPort = -1;           // from PORT; -1 for none
     QString m_strDataAddress;       // from PORT; empty for none
     std::unique_ptr<CDataSocket> m_pDataSocket;
+    bool m_bRunningCommand = false;      // a command line is being run
+    int m_nNestedWaits = 0;              // ... and waits, dispatching events
+    bool m_bDataConnectionEnded = false; // EndDataConnection during the command
     // Written by the data connection on this thread, read by the main thread.
     CTransferFigures m_TransferFigures;
 };

@@ -132,7 +132,7 @@ void CDataSocket::Reply(const QString& strText) const
 
 void CDataSocket::PostDestroy() const
 {
-    Thread()->PostThreadMessage(WM_DESTROYDATACONNECTION);
+    m_pControlSocket->EndDataConnection();
 }
 
 void CDataSocket::PostFileEvent(int nCode) const

@@ -15,8 +15,8 @@ class CTransferFigures;
 // an outgoing connection in active mode, which then carries one listing, one
 // download or one upload. Replies, the session status and the file events go
 // through the control connection and its thread. When the transfer ends the
-// object asks its thread to delete it (WM_DESTROYDATACONNECTION), since it
-// must not be deleted inside its own notification.
+// object asks the control connection to delete it (EndDataConnection), since
+// it must not be deleted inside its own notification.
 //
 // With a speed limit, blocks follow the limit's rules (CSpeedThrottle).
 // Without one, a download hands the file to the kernel in large pieces and an

@@ -12,6 +12,7 @@
 #include "server/ServerMessages.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -117,6 +118,8 @@ bool CControlSocket::CreateDataConnection()
         m_pDataSocket->StartAccepting();
     // Lines read meanwhile run nested (an ABOR among them). A failed connect
     // or an ABOR ends the wait early, with its reply already sent.
+    ++m_nNestedWaits;
+    const auto waited = qScopeGuard([this] { --m_nNestedWaits; });
     WaitUntil(
         [this] {
             return !m_pDataSocket || m_pDataSocket->IsConnected() || m_nStatus == STATUS_IDLE
@@ -241,13 +244,12 @@ void CControlSocket::StartUploadCommand(const QString& strArgument, bool bAppend
     m_pDataSocket->StartUpload(strLocalPath, m_nRestartOffset);
 }
 
-// The data connection is deleted by the thread after this command, not
-// inside it.
+// The data connection is deleted after this command, not inside it.
 void CControlSocket::DoAbor(const QString&)
 {
     if (m_pDataSocket && m_nStatus != STATUS_IDLE)
         SendResponse(u"426 Data connection closed."_s);
     if (m_pDataSocket)
-        m_pThread->PostThreadMessage(WM_DESTROYDATACONNECTION);
+        EndDataConnection();
     SendResponse(u"226 ABOR command successful."_s);
 }

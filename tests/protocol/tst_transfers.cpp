@@ -296,6 +296,25 @@ private slots:
         QTRY_COMPARE(pThread->GetStatusText(), u"Idle"_s);
     }
 
+    // A client may send the next PASV with RETR: the data connection the
+    // download used goes before the PASV runs, not after it with the new one.
+    void pipelinedPasvAfterDownload()
+    {
+        FtpTestClient client;
+        QVERIFY(Session().Login(client));
+        DataChannel first;
+        QVERIFY(first.connectTo(DataChannel::passivePort(client.command(u"PASV"_s))));
+        QVERIFY(client.sendRaw("RETR digits.txt\r\nPASV\r\n"));
+        QCOMPARE(client.readReply(), strOpening);
+        QCOMPARE(first.readAll(), digits);
+        QCOMPARE(client.readReply(), strComplete);
+        DataChannel second;
+        QVERIFY(second.connectTo(DataChannel::passivePort(client.readReply())));
+        QCOMPARE(client.command(u"RETR digits.txt"_s), strOpening);
+        QCOMPARE(second.readAll(), digits);
+        QCOMPARE(client.readReply(), strComplete);
+    }
+
     // Every byte on both connections reaches the server's totals, though a
     // large transfer moves far more than one notification may carry.
     void byteTotals()
