@@ -40,12 +40,23 @@ sockaddr* AsGeneric(sockaddr_in& address)
     return reinterpret_cast<sockaddr*>(&address);
 }
 
+// Written out by hand: inet_ntop formats through sprintf, a measurable part
+// of taking a passive data connection.
 bool ToDottedText(const sockaddr_in& address, QString& rAddress, quint16& rPort)
 {
-    char text[INET_ADDRSTRLEN] = {};
-    if (!inet_ntop(AF_INET, &address.sin_addr, text, sizeof text))
-        return false;
-    rAddress = QString::fromLatin1(text);
+    const quint32 nAddress = ntohl(address.sin_addr.s_addr);
+    char text[INET_ADDRSTRLEN];
+    char* pNext = text;
+    for (int nShift = 24; nShift >= 0; nShift -= 8) {
+        const unsigned nByte = (nAddress >> nShift) & 0xFF;
+        if (nByte >= 100)
+            *pNext++ = char('0' + nByte / 100);
+        if (nByte >= 10)
+            *pNext++ = char('0' + nByte / 10 % 10);
+        *pNext++ = char('0' + nByte % 10);
+        *pNext++ = '.';
+    }
+    rAddress = QString::fromLatin1(text, pNext - text - 1);
     rPort = ntohs(address.sin_port);
     return true;
 }

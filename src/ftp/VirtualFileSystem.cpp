@@ -63,12 +63,26 @@ bool IsAtOrBelow(const QString& strPath, const QString& strFolder)
 // trace, and a new account's home is that folder unless the operator names
 // another. Those files, and the temporary and moved-aside copies written
 // beside them, are never served, whatever an account's folders say.
+// Every file command asks twice: the clean form is made again only when the
+// data folder changes (this thread's copy).
+QString CleanAppDirectory()
+{
+    thread_local QString t_strRaw;
+    thread_local QString t_strClean;
+    const QString strRaw = GetAppDirectory();
+    if (strRaw != t_strRaw || t_strClean.isEmpty()) {
+        t_strClean = QDir::cleanPath(strRaw);
+        t_strRaw = strRaw;
+    }
+    return t_strClean;
+}
+
 bool IsServerFile(const QString& strCleanPath)
 {
     static constexpr std::array<QStringView, 6> kServerFilePrefixes{
         u"Tarvex.ini", u"users.xml", u"iplist.xml", u"events.xml", u"reports", u"ftptrace.log"};
     const qsizetype nSlash = strCleanPath.lastIndexOf(u'/');
-    if (nSlash < 0 || QStringView(strCleanPath).left(std::max<qsizetype>(nSlash, 1)) != QDir::cleanPath(GetAppDirectory()))
+    if (nSlash < 0 || QStringView(strCleanPath).left(std::max<qsizetype>(nSlash, 1)) != CleanAppDirectory())
         return false;
     const QStringView name = QStringView(strCleanPath).mid(nSlash + 1);
     return std::any_of(kServerFilePrefixes.begin(), kServerFilePrefixes.end(),

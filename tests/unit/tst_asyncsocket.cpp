@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -219,6 +220,42 @@ private slots:
         listener.SetAcceptNotification(true);
         QTRY_COMPARE(listener.nAccepts, 1);
         QTRY_COMPARE(server.received, QByteArray("early"));
+    }
+
+    // The peer's address comes with the accept, as dotted text: bytes of one,
+    // two and three digits and 0 (every 127.x address is loopback).
+    void acceptGivesThePeerAddress_data()
+    {
+        QTest::addColumn<QByteArray>("peer");
+        QTest::newRow("usual") << QByteArray("127.0.0.1");
+        QTest::newRow("every width") << QByteArray("127.10.100.255");
+        QTest::newRow("zero last") << QByteArray("127.255.9.0");
+    }
+
+    void acceptGivesThePeerAddress()
+    {
+        QFETCH(QByteArray, peer);
+        CProbeSocket listener;
+        QString strAddress;
+        quint16 nPort = 0;
+        QVERIFY(listener.Create(0) && listener.Listen(5) && listener.GetSockName(strAddress, nPort));
+        const int nClient = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(nClient >= 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        QCOMPARE(inet_pton(AF_INET, peer.constData(), &local.sin_addr), 1);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(nPort);
+        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(bind(nClient, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+        QCOMPARE(::connect(nClient, reinterpret_cast<sockaddr*>(&remote), sizeof remote), 0);
+        QString strPeer;
+        const int nAccepted = listener.AcceptDescriptor(&strPeer);
+        QVERIFY(nAccepted >= 0);
+        QCOMPARE(strPeer, QString::fromLatin1(peer));
+        close(nAccepted);
+        close(nClient);
     }
 
     void sendAllWaitsForASlowReaderWithoutDispatching()
