@@ -42,7 +42,7 @@ sockaddr* AsGeneric(sockaddr_in& address)
 
 // Written out by hand: inet_ntop formats through sprintf, a measurable part
 // of taking a passive data connection.
-bool ToDottedText(const sockaddr_in& address, QString& rAddress, quint16& rPort)
+void ToDottedText(const sockaddr_in& address, QString& rAddress, quint16& rPort)
 {
     const quint32 nAddress = ntohl(address.sin_addr.s_addr);
     char text[INET_ADDRSTRLEN];
@@ -58,7 +58,6 @@ bool ToDottedText(const sockaddr_in& address, QString& rAddress, quint16& rPort)
     }
     rAddress = QString::fromLatin1(text, pNext - text - 1);
     rPort = ntohs(address.sin_port);
-    return true;
 }
 
 bool GetIntOption(int nSocket, int nOption, int& rValue)
@@ -166,8 +165,12 @@ int CAsyncSocket::AcceptDescriptor(QString* pPeerAddress)
         Fail();
         return nAccepted;
     }
+    if (!pPeerAddress)
+        return nAccepted;
     quint16 nPort = 0;
-    if (pPeerAddress && (address.sin_family != AF_INET || !ToDottedText(address, *pPeerAddress, nPort)))
+    if (address.sin_family == AF_INET)
+        ToDottedText(address, *pPeerAddress, nPort);
+    else
         pPeerAddress->clear();
     return nAccepted;
 }
@@ -289,16 +292,20 @@ bool CAsyncSocket::GetPeerName(QString& rAddress, quint16& rPort) const
 {
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    return getpeername(m_nSocket, AsGeneric(address), &length) == 0 && address.sin_family == AF_INET
-        && ToDottedText(address, rAddress, rPort);
+    if (getpeername(m_nSocket, AsGeneric(address), &length) != 0 || address.sin_family != AF_INET)
+        return false;
+    ToDottedText(address, rAddress, rPort);
+    return true;
 }
 
 bool CAsyncSocket::GetSockName(QString& rAddress, quint16& rPort) const
 {
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    return getsockname(m_nSocket, AsGeneric(address), &length) == 0 && address.sin_family == AF_INET
-        && ToDottedText(address, rAddress, rPort);
+    if (getsockname(m_nSocket, AsGeneric(address), &length) != 0 || address.sin_family != AF_INET)
+        return false;
+    ToDottedText(address, rAddress, rPort);
+    return true;
 }
 
 int CAsyncSocket::Detach()

@@ -96,16 +96,21 @@ void CLogFile::WriteTrace(int traceLevel, const QString& text)
     const QMutexLocker locker(&m_Lock);
     const int messageLevel = MessageLevelOfTrace(traceLevel);
     // Every command traces two lines: most sessions log none of them.
-    if (!m_File.isOpen() || messageLevel > m_nLogLevel)
+    if (!IsLoggedLocked(messageLevel))
         return;
     const QStringList lines = text.split(u"\r\n"_s);
     for (const QString& line : lines)
         WriteEntryLocked(messageLevel, line);
 }
 
+bool CLogFile::IsLoggedLocked(int messageLevel) const
+{
+    return m_File.isOpen() && messageLevel <= m_nLogLevel;
+}
+
 void CLogFile::WriteEntryLocked(int messageLevel, const QString& text)
 {
-    if (!m_File.isOpen() || messageLevel > m_nLogLevel)
+    if (!IsLoggedLocked(messageLevel))
         return;
     // Write errors are not reported: the trace must never stop the server.
     m_File.write(Utf16LittleEndian(TimeStamp(QDateTime::currentDateTime()) + text + u"\r\n"_s));

@@ -58,6 +58,7 @@ public:
 
 private:
     bool OpenLocked(const QString& path);
+    bool IsLoggedLocked(int messageLevel) const; // open, and the level is logged
     void WriteEntryLocked(int messageLevel, const QString& text);
 
     mutable QMutex m_Lock; // guards every member below

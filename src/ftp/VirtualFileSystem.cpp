@@ -58,11 +58,6 @@ bool IsAtOrBelow(const QString& strPath, const QString& strFolder)
     return strPath == strFolder || strPath.startsWith(WithTrailingSlash(strFolder));
 }
 
-// The data folder holds the settings, the accounts with their password
-// hashes, the IP list, the event actions, the transfer records and the
-// trace, and a new account's home is that folder unless the operator names
-// another. Those files, and the temporary and moved-aside copies written
-// beside them, are never served, whatever an account's folders say.
 // Every file command asks twice: the clean form is made again only when the
 // data folder changes (this thread's copy).
 QString CleanAppDirectory()
@@ -77,6 +72,11 @@ QString CleanAppDirectory()
     return t_strClean;
 }
 
+// The data folder holds the settings, the accounts with their password
+// hashes, the IP list, the event actions, the transfer records and the
+// trace, and a new account's home is that folder unless the operator names
+// another. Those files, and the temporary and moved-aside copies written
+// beside them, are never served, whatever an account's folders say.
 bool IsServerFile(const QString& strCleanPath)
 {
     static constexpr std::array<QStringView, 6> kServerFilePrefixes{
