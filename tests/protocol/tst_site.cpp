@@ -289,10 +289,12 @@ private slots:
         QVERIFY(refused.expectAfter(u"PASS Secret7"_s, 530));
 
         QCOMPARE(client.command(u"SITE SETATTR bob enable T"_s), strDone);
-        QCOMPARE(client.command(u"SITE SETATTR bob PASSWORD n3w"_s), strDone);
-        QVERIFY(!ReadDataFile(CUserManager::FilePath()).contains(u"n3w"_s));
+        // '#' is outside the hash alphabet: the stored hash cannot hold the
+        // password by chance, as a short alphanumeric one now and then did.
+        QCOMPARE(client.command(u"SITE SETATTR bob PASSWORD n3w#pw"_s), strDone);
+        QVERIFY(!ReadDataFile(CUserManager::FilePath()).contains(u"n3w#pw"_s));
         FtpTestClient bob;
-        QVERIFY(Harness().ConnectAndLogin(bob, u"bob"_s, u"n3w"_s));
+        QVERIFY(Harness().ConnectAndLogin(bob, u"bob"_s, u"n3w#pw"_s));
     }
 
     void setAttributeMovesHome()
