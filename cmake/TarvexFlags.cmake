@@ -12,6 +12,7 @@ target_compile_definitions(tarvex_flags INTERFACE
     QT_NO_CONTEXTLESS_CONNECT
     QT_NO_FOREACH
     QT_NO_URL_CAST_FROM_STRING
+    QT_USE_QSTRINGBUILDER
     TARVEX_VERSION="${PROJECT_VERSION}")
 target_link_options(tarvex_flags INTERFACE -Wl,-z,relro -Wl,-z,now -Wl,--as-needed)
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND TARVEX_SANITIZE STREQUAL "" AND NOT TARVEX_FUZZ)

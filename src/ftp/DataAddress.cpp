@@ -41,8 +41,8 @@ QString PassiveModeReply(const QString& strAddress, int nPort)
 {
     QString strNumbers = strAddress;
     strNumbers.replace(u'.', u',');
-    // One pass over the pattern: chained arg calls cost more than the PASV
-    // command's whole parse.
-    return u"227 Entering Passive Mode (%1,%2,%3)"_s.arg(strNumbers, QString::number(nPort / 256),
-                                                          QString::number(nPort % 256));
+    // Concatenated in one allocation: formatting with arg parses the
+    // pattern and cost more than the PASV command's whole parse.
+    return u"227 Entering Passive Mode ("_s + strNumbers + u',' + QString::number(nPort / 256) + u',' +
+           QString::number(nPort % 256) + u')';
 }

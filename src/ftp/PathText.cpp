@@ -1,10 +1,33 @@
 #include "ftp/PathText.h"
 
+namespace {
+
+QStringView WithoutTrailingSlashesView(QStringView path)
+{
+    qsizetype nLength = path.size();
+    while (nLength > 1 && path.at(nLength - 1) == u'/')
+        --nLength;
+    return path.left(nLength);
+}
+
+} // namespace
+
+// Most paths need no change: those are returned shared, without a copy.
 QString UnifySeparators(const QString& strPath)
 {
+    const qsizetype nFirstChange = [&strPath] {
+        for (qsizetype n = 0; n < strPath.size(); ++n) {
+            if (strPath.at(n) == u'\\' || (strPath.at(n) == u'/' && n > 0 && strPath.at(n - 1) == u'/'))
+                return n;
+        }
+        return strPath.size();
+    }();
+    if (nFirstChange == strPath.size())
+        return strPath;
     QString strResult;
     strResult.reserve(strPath.size());
-    for (QChar character : strPath) {
+    strResult.append(QStringView(strPath).left(nFirstChange));
+    for (QChar character : QStringView(strPath).mid(nFirstChange)) {
         if (character == u'\\')
             character = u'/';
         if (character == u'/' && strResult.endsWith(u'/'))
@@ -16,10 +39,7 @@ QString UnifySeparators(const QString& strPath)
 
 QString WithoutTrailingSlashes(const QString& strPath)
 {
-    qsizetype nLength = strPath.size();
-    while (nLength > 1 && strPath.at(nLength - 1) == u'/')
-        --nLength;
-    return strPath.left(nLength);
+    return strPath.left(WithoutTrailingSlashesView(strPath).size());
 }
 
 QString WithTrailingSlash(const QString& strPath)
@@ -27,20 +47,31 @@ QString WithTrailingSlash(const QString& strPath)
     return strPath.endsWith(u'/') ? strPath : strPath + u'/';
 }
 
-QString JoinPath(const QString& strFolder, const QString& strName)
+QString JoinPath(const QString& strFolder, QStringView name)
 {
-    return WithTrailingSlash(strFolder) + strName;
+    if (strFolder.endsWith(u'/'))
+        return strFolder + name;
+    return strFolder + u'/' + name;
 }
 
 QString CutLastSegment(const QString& strPath)
 {
-    const qsizetype nSlash = strPath.lastIndexOf(u'/');
-    if (nSlash > 0)
-        return strPath.left(nSlash);
-    return nSlash == 0 && strPath.size() > 1 ? QStringLiteral("/") : QString();
+    return ParentFolder(strPath).toString();
 }
 
-bool IsSameFolder(const QString& strFirst, const QString& strSecond)
+QStringView ParentFolder(QStringView path)
 {
-    return WithoutTrailingSlashes(strFirst).compare(WithoutTrailingSlashes(strSecond), Qt::CaseInsensitive) == 0;
+    const qsizetype nSlash = path.lastIndexOf(u'/');
+    if (nSlash > 0)
+        return path.left(nSlash);
+    return nSlash == 0 && path.size() > 1 ? QStringView(u"/") : QStringView();
+}
+
+bool IsSameFolder(QStringView first, QStringView second)
+{
+    first = WithoutTrailingSlashesView(first);
+    second = WithoutTrailingSlashesView(second);
+    // Letters are folded one UTF-16 unit for one, so texts of unequal
+    // length never match; most folders asked about differ in length.
+    return first.size() == second.size() && first.compare(second, Qt::CaseInsensitive) == 0;
 }

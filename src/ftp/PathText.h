@@ -15,12 +15,14 @@ QString WithoutTrailingSlashes(const QString& strPath);
 QString WithTrailingSlash(const QString& strPath);
 
 // The folder and the name joined by one "/".
-QString JoinPath(const QString& strFolder, const QString& strName);
+QString JoinPath(const QString& strFolder, QStringView name);
 
 // The path cut before its last "/": "/a/b" gives "/a", "/a" gives "/", and
 // "/" or a text without "/" gives an empty text.
 QString CutLastSegment(const QString& strPath);
+// The same cut, as a view into `path`.
+QStringView ParentFolder(QStringView path);
 
 // Whether two local folders are the same without regard to letter case or
 // trailing "/".
-bool IsSameFolder(const QString& strFirst, const QString& strSecond);
+bool IsSameFolder(QStringView first, QStringView second);

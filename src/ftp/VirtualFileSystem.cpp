@@ -5,7 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringList>
+#include <QList>
 
 #include <algorithm>
 #include <array>
@@ -18,22 +18,23 @@ const QString strDotDot = u".."_s;
 
 // The steps of a virtual path: empty ones dropped, every step but ".." cut
 // of its leading and trailing dots (".hidden" is "hidden", "..." is nothing).
-QStringList VirtualSegments(const QString& strVirtualPath)
+// Views into the path, which must outlive them.
+QList<QStringView> VirtualSegments(const QString& strVirtualPath)
 {
-    QStringList segments;
-    for (const QString& strPart : strVirtualPath.split(u'/', Qt::SkipEmptyParts)) {
-        if (strPart == strDotDot) {
-            segments.append(strPart);
+    QList<QStringView> segments;
+    for (const QStringView part : QStringView(strVirtualPath).split(u'/', Qt::SkipEmptyParts)) {
+        if (part == strDotDot) {
+            segments.append(part);
             continue;
         }
         qsizetype nFirst = 0;
-        qsizetype nEnd = strPart.size();
-        while (nFirst < nEnd && strPart.at(nFirst) == u'.')
+        qsizetype nEnd = part.size();
+        while (nFirst < nEnd && part.at(nFirst) == u'.')
             ++nFirst;
-        while (nEnd > nFirst && strPart.at(nEnd - 1) == u'.')
+        while (nEnd > nFirst && part.at(nEnd - 1) == u'.')
             --nEnd;
         if (nEnd > nFirst)
-            segments.append(strPart.mid(nFirst, nEnd - nFirst));
+            segments.append(part.mid(nFirst, nEnd - nFirst));
     }
     return segments;
 }
@@ -108,11 +109,11 @@ const CDirectory* CVirtualFileSystem::FindHome() const
     return nullptr;
 }
 
-const CDirectory* CVirtualFileSystem::FindAlias(const QString& strAlias) const
+const CDirectory* CVirtualFileSystem::FindAlias(QStringView alias) const
 {
     for (const CDirectory& directory : m_User.m_DirectoryArray) {
         if (!directory.m_bIsHomeDir && !directory.m_strDir.isEmpty()
-            && directory.m_strAlias.compare(strAlias, Qt::CaseInsensitive) == 0)
+            && directory.m_strAlias.compare(alias, Qt::CaseInsensitive) == 0)
             return &directory;
     }
     return nullptr;
@@ -140,13 +141,13 @@ bool CVirtualFileSystem::GetLocalPath(const QString& strVirtualPath, QString& st
         return false;
     QString strResult = strHome;
     bool bResolved = strVirtualPath.startsWith(u'/') || GetLocalPath(m_strCurrentDir, strResult);
-    for (const QString& strSegment : VirtualSegments(strVirtualPath)) {
+    for (const QStringView segment : VirtualSegments(strVirtualPath)) {
         const QString strCandidate =
-            strSegment == strDotDot ? ParentForDotDot(strResult, strHome) : JoinPath(strResult, strSegment);
+            segment == strDotDot ? ParentForDotDot(strResult, strHome) : JoinPath(strResult, segment);
         const CDirectory* pAlias = nullptr;
         if (!HasNul(strCandidate) && QFileInfo::exists(strCandidate)) {
             strResult = strCandidate;
-        } else if (strResult == strHome && (pAlias = FindAlias(strSegment)) != nullptr) {
+        } else if (strResult == strHome && (pAlias = FindAlias(segment)) != nullptr) {
             strResult = WithoutTrailingSlashes(pAlias->m_strDir);
         } else {
             strResult = strCandidate;
@@ -209,9 +210,9 @@ bool CVirtualFileSystem::HasPermission(const QString& strLocalPath, int nRight) 
 {
     if (HasNul(strLocalPath) || !IsInsideAccountFolders(strLocalPath))
         return false;
-    for (QString strPath = strLocalPath; !strPath.isEmpty(); strPath = CutLastSegment(strPath)) {
+    for (QStringView path = strLocalPath; !path.isEmpty(); path = ParentFolder(path)) {
         for (const CDirectory& directory : m_User.m_DirectoryArray) {
-            if (!directory.m_strDir.isEmpty() && IsSameFolder(strPath, directory.m_strDir))
+            if (!directory.m_strDir.isEmpty() && IsSameFolder(path, directory.m_strDir))
                 return HasRight(directory, nRight);
         }
     }

@@ -78,7 +78,7 @@ public:
 
 private:
     const CDirectory* FindHome() const;
-    const CDirectory* FindAlias(const QString& strAlias) const;
+    const CDirectory* FindAlias(QStringView alias) const;
     QString ParentForDotDot(const QString& strLocalPath, const QString& strHome) const;
     static bool HasRight(const CDirectory& directory, int nRight);
 

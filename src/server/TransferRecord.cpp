@@ -44,7 +44,7 @@ QByteArray FileHeader()
 
 QByteArray RecordAndClosingLine(const CTransferRecord& record)
 {
-    return ToUtf16LeBytes(RecordText(record) + kClosingTag + u"\r\n"_s);
+    return ToUtf16LeBytes(QString(RecordText(record) + kClosingTag + u"\r\n"_s));
 }
 
 enum class FileForm

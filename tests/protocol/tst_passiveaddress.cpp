@@ -94,7 +94,7 @@ private slots:
         QVERIFY(Server().FetchExternalAddress(strAddress));
         QCOMPARE(strAddress, address);
         QVERIFY(http.lastRequest().startsWith("GET /ip HTTP/1.1\r\n"));
-        QVERIFY(http.lastRequest().contains("\r\nHost: 127.0.0.1:" + QByteArray::number(http.port()) + "\r\n"));
+        QVERIFY(http.lastRequest().contains(QByteArray("\r\nHost: 127.0.0.1:" + QByteArray::number(http.port()) + "\r\n")));
         QTRY_VERIFY(Harness().AnyTraceContains(u"] 由外部伺服器取得 IP 位址..."_s));
         QVERIFY(Harness().AnyTraceContains(u"正在下載資料..."_s));
         QVERIFY(Harness().AnyTraceContains(u"資料解析中..."_s));
@@ -120,7 +120,7 @@ private slots:
         const QByteArray request = proxy.lastRequest();
         QVERIFY2(request.startsWith("GET http://page.invalid"), request.constData());
         QVERIFY(request.contains("/ip HTTP/1.1\r\n"));
-        QVERIFY(request.contains("\r\nProxy-Authorization: Basic " + QByteArray("proxyuser:proxy pw").toBase64() + "\r\n"));
+        QVERIFY(request.contains(QByteArray("\r\nProxy-Authorization: Basic " + QByteArray("proxyuser:proxy pw").toBase64() + "\r\n")));
     }
 
     void fetchFails_data()

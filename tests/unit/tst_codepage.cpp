@@ -119,7 +119,7 @@ private slots:
         const QByteArray bytes("A\0\x2D\x4E\x00\xDC", 6);
         QCOMPARE(ToUtf16LeBytes(text), bytes);
         QCOMPARE(FromUtf16LeBytes(bytes), text);
-        QCOMPARE(FromUtf16LeBytes(bytes + 'x'), text); // an odd last byte is ignored
+        QCOMPARE(FromUtf16LeBytes(QByteArray(bytes + 'x')), text); // an odd last byte is ignored
     }
 
     // Connection threads convert while the main thread applies new settings:

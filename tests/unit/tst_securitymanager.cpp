@@ -115,8 +115,8 @@ private slots:
         for (const QChar separator : u"|,;- "_s) {
             const QStringList range = {u"10.0.0.1"_s + separator + u"10.0.0.9"_s};
             const QByteArray name = "separator '" + QString(separator).toUtf8() + "' ";
-            QTest::newRow(name + "inside") << range << u"10.0.0.5"_s << true;
-            QTest::newRow(name + "above") << range << u"10.0.0.10"_s << false;
+            QTest::newRow(QByteArray(name + "inside").constData()) << range << u"10.0.0.5"_s << true;
+            QTest::newRow(QByteArray(name + "above").constData()) << range << u"10.0.0.10"_s << false;
         }
         // The space comes first, so the high end is "- 10.0.0.9", read as 0.0.0.9.
         QTest::newRow("spaced dash splits at the space") << QStringList{u"10.0.0.1 - 10.0.0.9"_s} << u"10.0.0.5"_s
