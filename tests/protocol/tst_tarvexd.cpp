@@ -8,9 +8,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -31,21 +34,30 @@ QString TarvexdPath()
                                : fromCTest;
 }
 
-// A loopback socket bound to a port the system chose; listening on it keeps
-// the port taken, closing it frees the port for the program under test.
+// The lowest port the kernel hands to client sockets.
+int FirstClientPort()
+{
+    QFile range(u"/proc/sys/net/ipv4/ip_local_port_range"_s);
+    bool bOk = false;
+    const int nLow = range.open(QIODevice::ReadOnly) ? range.readAll().simplified().split(' ').value(0).toInt(&bOk) : 0;
+    return bOk && nLow > 2048 ? nLow : 32768;
+}
+
+// A loopback socket bound to a free port below the kernel's range of client
+// ports: a port from that range, once released for the program under test,
+// could be taken by a client socket of a test running beside this one.
+// Listening on it keeps the port taken, closing it frees it.
 class CPortHolder
 {
 public:
     CPortHolder()
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_nPort = ntohs(address.sin_port);
+        const int nHigh = FirstClientPort();
+        const int nLow = std::max(nHigh - 12000, 1024);
+        for (int nTry = 0; nTry < 100 && m_nPort == 0; ++nTry)
+            TryBind(quint16(QRandomGenerator::global()->bounded(nLow, nHigh)));
+        if (m_nPort == 0)
+            TryBind(0);
     }
     ~CPortHolder() { Release(); }
     CPortHolder(const CPortHolder&) = delete;
@@ -61,6 +73,23 @@ public:
     }
 
 private:
+    void TryBind(quint16 nPort)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(nPort);
+        socklen_t length = sizeof address;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            m_fd = fd;
+            m_nPort = ntohs(address.sin_port);
+        } else {
+            ::close(fd);
+        }
+    }
+
     int m_fd = -1;
     quint16 m_nPort = 0;
 };
