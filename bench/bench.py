@@ -39,6 +39,8 @@ IDLE_SOURCES = ["127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"]
 # (download, upload, files, list, parallel, logins, idle), for tuning one.
 ONLY = {key for key in os.environ.get("BENCH_ONLY", "").split(",") if key}
 
+# The plain sendfile sender that gives the machine's limit to curl.
+LIMIT_PORT = 21020
 # Every server is asked the same way: curl, passive mode, plain PASV.
 CURL = ["curl", "--silent", "--show-error", "--disable-epsv", "--max-time", "900"]
 
@@ -251,9 +253,31 @@ class Bench:
         print(f"  done: {workload.title}", file=sys.stderr, flush=True)
 
     def machine_limit(self):
-        figures = [float(run([self.sendfile_limit, str(self.home / "big.bin")]))
-                   for _ in range(REPEATS)]
-        return statistics.median(figures)
+        """The same file sent whole with sendfile by a sender that does
+        nothing else: to a receiver that only discards it (the machine's
+        ceiling), and to curl run as the download workload runs it (the
+        ceiling for that client, which hands the output 16 KiB at a time).
+        Returns both, in MiB/s."""
+        path = str(self.home / "big.bin")
+        discarded = [float(run([self.sendfile_limit, path])) for _ in range(REPEATS)]
+        sender = subprocess.Popen([self.sendfile_limit, "--serve", str(LIMIT_PORT), str(REPEATS), path],
+                                  stdout=subprocess.PIPE, text=True)
+        try:
+            if sender.stdout.readline().strip() != "listening":
+                raise RuntimeError("the sendfile sender did not start")
+            to_curl = []
+            for _ in range(REPEATS):
+                seconds, moved = curl_times(["-o", "/dev/null", f"http://{HOST}:{LIMIT_PORT}/big.bin"])
+                if moved != BIG_SIZE:
+                    raise RuntimeError(f"curl received {moved} of {BIG_SIZE} bytes from the sender")
+                to_curl.append(BIG_SIZE / MIB / seconds)
+        finally:
+            try:
+                sender.wait(10)
+            except subprocess.TimeoutExpired:
+                sender.kill()
+                sender.wait()
+        return statistics.median(discarded), statistics.median(to_curl)
 
     def main(self):
         print("Preparing files...", file=sys.stderr, flush=True)
@@ -261,17 +285,17 @@ class Bench:
         try:
             for server in self.servers:
                 server.start()
-            limit = self.machine_limit()
+            limits = self.machine_limit()
             workloads = self.workloads()
             for workload in workloads:
                 self.measure(workload)
         finally:
             for server in self.servers:
                 server.stop()
-        print(report(workloads, limit, [s.name for s in self.servers]))
+        print(report(workloads, limits, [s.name for s in self.servers]))
 
 
-def report(workloads, limit, names):
+def report(workloads, limits, names):
     """The table, in Markdown, then the reasons for every missing figure."""
     header = ["workload", "unit", *names, "Tarvex/best peer"]
     rows = []
@@ -291,9 +315,16 @@ def report(workloads, limit, names):
             notes.append(f"- {workload.title}, {name}: {text}")
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     lines += ["| " + " | ".join(row) + " |" for row in rows]
+    discarded, to_curl = limits
     lines += ["", f"Machine limit: sendfile of the same {size_text(BIG_SIZE)} file over "
-                  f"loopback to a receiver that discards it: {limit:.1f} MiB/s "
-                  f"(median of {REPEATS})."]
+                  f"loopback to a receiver that discards it: {discarded:.1f} MiB/s; "
+                  f"to curl as the download workload runs it: {to_curl:.1f} MiB/s "
+                  f"(medians of {REPEATS})."]
+    download = next((w for w in workloads if w.measure.__name__ == "download"), None)
+    if download and len(download.figures.get(names[0], [])) == REPEATS:
+        tarvex = statistics.median(download.figures[names[0]])
+        lines.append(f"{names[0]}'s download reaches {tarvex / to_curl:.2f} of the limit to curl "
+                     f"and {tarvex / discarded:.2f} of the limit to the discarding receiver.")
     if notes:
         lines += ["", "Not measured:", *notes]
     return "\n".join(lines)
