@@ -292,11 +292,14 @@ class Bench:
         finally:
             for server in self.servers:
                 server.stop()
-        print(report(workloads, limits, [s.name for s in self.servers]))
+        download = next((w for w in workloads if w.measure == self.download), None)
+        print(report(workloads, limits, download, [s.name for s in self.servers]))
 
 
-def report(workloads, limits, names):
-    """The table, in Markdown, then the reasons for every missing figure."""
+def report(workloads, limits, download, names):
+    """The table, in Markdown, the limits and the download's share of them
+    (`download` is that workload, or None when it did not run), then the
+    reasons for every missing figure."""
     header = ["workload", "unit", *names, "Tarvex/best peer"]
     rows = []
     notes = []
@@ -320,7 +323,6 @@ def report(workloads, limits, names):
                   f"loopback to a receiver that discards it: {discarded:.1f} MiB/s; "
                   f"to curl as the download workload runs it: {to_curl:.1f} MiB/s "
                   f"(medians of {REPEATS})."]
-    download = next((w for w in workloads if w.measure.__name__ == "download"), None)
     if download and len(download.figures.get(names[0], [])) == REPEATS:
         tarvex = statistics.median(download.figures[names[0]])
         lines.append(f"{names[0]}'s download reaches {tarvex / to_curl:.2f} of the limit to curl "

@@ -51,6 +51,14 @@ static void receive_all(struct sockaddr_in address)
     _exit(0);
 }
 
+static int open_file(const char *path, struct stat *status)
+{
+    int file = open(path, O_RDONLY);
+    if (file < 0 || fstat(file, status) < 0)
+        die(path);
+    return file;
+}
+
 static void send_file(int sock, int file, off_t size)
 {
     off_t offset = 0;
@@ -79,10 +87,8 @@ static int read_request(int sock)
 
 static int serve(int port, int count, const char *path)
 {
-    int file = open(path, O_RDONLY);
     struct stat status;
-    if (file < 0 || fstat(file, &status) < 0)
-        die(path);
+    int file = open_file(path, &status);
     int listener = socket(AF_INET, SOCK_STREAM, 0);
     int on = 1;
     struct sockaddr_in address = {.sin_family = AF_INET, .sin_port = htons((uint16_t)port)};
@@ -118,10 +124,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: %s FILE\n       %s --serve PORT COUNT FILE\n", argv[0], argv[0]);
         return 2;
     }
-    int file = open(argv[1], O_RDONLY);
     struct stat status;
-    if (file < 0 || fstat(file, &status) < 0)
-        die(argv[1]);
+    int file = open_file(argv[1], &status);
 
     int listener = socket(AF_INET, SOCK_STREAM, 0);
     struct sockaddr_in address = {.sin_family = AF_INET};
