@@ -38,6 +38,14 @@ private:
     QTimer& m_Timeout;
 };
 
+// A wait checks its condition between these two: Qt's dispatcher delivers
+// what was posted and then blocks if nothing else is due, also when those
+// events are what the wait was for.
+void DeliverPostedEvents()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
 void WaitForMoreEvents()
 {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -57,14 +65,16 @@ bool WaitUntil(const std::function<bool()>& done, int nTimeoutMs)
     QTimer wake; // only wakes the blocked dispatcher when the deadline is due
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
-    while (!done()) {
+    for (;;) {
+        DeliverPostedEvents();
+        if (done())
+            return true;
         if (deadline.hasExpired())
             return false;
         if (!wake.isActive())
             wake.start(static_cast<int>(deadline.remainingTime()));
         WaitForMoreEvents();
     }
-    return true;
 }
 
 bool WaitWithMessageLoop(QThread* pThread, int nTimeoutMs)
@@ -93,7 +103,10 @@ bool WaitWithMessageLoop(QThread* pThread, int nTimeoutMs)
     if (IsMainThread())
         restarter.emplace(timeout);
     timeout.start();
-    while (!hasFinished() && !bTimedOut)
+    for (;;) {
+        DeliverPostedEvents();
+        if (hasFinished() || bTimedOut)
+            return hasFinished();
         WaitForMoreEvents();
-    return hasFinished();
+    }
 }

@@ -83,8 +83,15 @@ bool CFTPServer::Stop()
     m_RefreshCountdown.Stop();
     m_bRunning = false;
     m_pListenSocket.reset();
+    bool bAllEnded = true;
     while (CConnectThread* pThread = FirstThread())
-        StopThread(pThread);
+        bAllEnded = StopThread(pThread) && bAllEnded;
+    // Connections that ended on their own leave the list before they hand
+    // in their last reports (a transfer's file event, their disconnect);
+    // whoever reads the figures after the stop must find those counted. A
+    // thread that would not stop has had its wait already.
+    if (bAllEnded)
+        WaitUntil([this] { return m_nLiveThreads == 0; }, kThreadStopTimeoutMs);
     AddTraceLine(0, u"[%1] 伺服器已停止"_s.arg(CurrentThreadId()));
     return true;
 }
@@ -129,18 +136,20 @@ CConnectThread* CFTPServer::FirstThread() const
 
 // The thread object is deleted on this thread once its thread has finished,
 // which can happen inside the wait; afterwards the pointer is only compared.
-void CFTPServer::StopThread(CConnectThread* pThread)
+bool CFTPServer::StopThread(CConnectThread* pThread)
 {
     const unsigned nThreadId = pThread->GetThreadId();
     AddTraceLine(0, u"[%1] 關閉執行緒..."_s.arg(nThreadId));
     if (pThread->isRunning())
         pThread->setPriority(QThread::HighestPriority);
     pThread->PostQuit();
-    if (WaitWithMessageLoop(pThread, kThreadStopTimeoutMs))
+    const bool bEnded = WaitWithMessageLoop(pThread, kThreadStopTimeoutMs);
+    if (bEnded)
         AddTraceLine(0, u"[%1] 執行緒已停止"_s.arg(nThreadId));
     else
         AddTraceLine(3, u"[%1] 無法正常結束執行緒"_s.arg(nThreadId));
     RemoveThread(pThread);
+    return bEnded;
 }
 
 // Threads that outlived Stop's wait still use this object; it must not go

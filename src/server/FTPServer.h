@@ -247,7 +247,8 @@ private:
     // A connection thread has finished: delete it (main thread).
     void OnThreadFinished(CConnectThread* pThread);
     CConnectThread* FirstThread() const;
-    void StopThread(CConnectThread* pThread);
+    // False when the thread did not end within the stop's wait.
+    bool StopThread(CConnectThread* pThread);
     void WaitForLiveThreads();
     // Runs a handler; a failure inside is traced with `strFailure`.
     void RunHandler(const QString& strFailure, const std::function<void()>& handler);

@@ -5,6 +5,7 @@
 
 #include "server/ServerMessages.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTest>
@@ -349,6 +350,31 @@ private slots:
         nReceived += file.size();
         QTRY_COMPARE(Session().Server().GetTotalSent(), quint64(nSent));
         QTRY_COMPARE(Session().Server().GetTotalReceived(), quint64(nReceived));
+    }
+
+    // A stop saves the figures it reads. A connection that ends on its own
+    // leaves the server's list before it hands in its last reports (here the
+    // two file events, held back while the thread was busy); a stop that
+    // comes in between must still count them before it returns.
+    void stopCountsReportsOfEndingConnections()
+    {
+        FtpTestClient client;
+        QVERIFY(Session().Login(client));
+        CConnectThread* pThread = Session().OnlyConnection();
+        QVERIFY(pThread);
+        const unsigned nThreadId = pThread->GetThreadId();
+        QCOMPARE(Download(client, Mode::Passive, u"RETR digits.txt"_s), digits);
+        QVERIFY(Upload(client, Mode::Passive, u"STOR copy.txt"_s, digits));
+        client.command(u"QUIT"_s);
+        // Without this thread's event loop: the ending thread now waits for
+        // the main thread to take its reports.
+        QDeadlineTimer deadline(FtpTestClient::DefaultTimeoutMs);
+        while (Session().Server().FindThread(nThreadId) && !deadline.hasExpired())
+            QThread::msleep(1);
+        QVERIFY(!Session().Server().FindThread(nThreadId));
+        QVERIFY(Session().Server().Stop());
+        QCOMPARE(Session().Counter(COUNTER_FILES_DOWNLOADED), 1);
+        QCOMPARE(Session().Counter(COUNTER_FILES_UPLOADED), 1);
     }
 };
 

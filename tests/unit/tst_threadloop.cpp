@@ -328,6 +328,24 @@ private slots:
         QCOMPARE(OutsideWindow(elapsed, minSeconds, maxSeconds), QString());
     }
 
+    // Qt's dispatcher delivers what was posted and then blocks if nothing
+    // else is due, also when those events finished the wait.
+    void waitUntilEndsOnAPostedEvent()
+    {
+        QObject receiver;
+        bool bDone = false; // this thread; set by the queued call
+        std::thread poster([&receiver, &bDone] {
+            QThread::msleep(50);
+            QMetaObject::invokeMethod(&receiver, [&bDone] { bDone = true; }, Qt::QueuedConnection);
+        });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const bool bEnded = WaitUntil([&bDone] { return bDone; }, 3000);
+        poster.join();
+        QVERIFY(bEnded);
+        QCOMPARE(OutsideWindow(elapsed, 0.04, 1.0), QString());
+    }
+
     void pumpMessagesRunsWhatIsWaiting()
     {
         QStringList handled;
