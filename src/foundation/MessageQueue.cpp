@@ -17,8 +17,12 @@ namespace {
 
 // A thread that defers its wakes pays them when it is about to block, but
 // not more often than this: a client that sends small commands one after
-// another would otherwise wake the receiving thread for every command.
-constexpr qint64 kWakeCoalescingMs = 2;
+// another would otherwise wake the receiving thread for every command. Each
+// wake of the main thread costs a busy connection thread far more than its
+// own few system calls (about 100 us of its CPU per wake on a two-core
+// virtual machine), and a live trace a twentieth of a second late is not
+// seen as late; byte counts of a transfer go at the same pace.
+constexpr qint64 kWakeCoalescingMs = 50;
 
 // The calling thread's choice, the queues it owes a wake, the time since it
 // last paid them and the timer that pays them late (that thread).

@@ -61,7 +61,7 @@ public:
     // From now on, posts of the calling thread to queues of other threads
     // wake their owners only at FlushDeferredWakes, which runs when this
     // thread's event loop (or a nested wait) is about to block - at most
-    // every 2 ms, later ones from this thread's loop once that time is over -
+    // every 50 ms, later ones from this thread's loop once that time is over -
     // and when a CThreadLoop ends. Call it on the thread itself, once its
     // event dispatcher exists. Such a queue must outlive the thread's next
     // flush.
