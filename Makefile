@@ -54,6 +54,8 @@ TSAN_TESTS = $(patsubst tests/protocol/%.cpp,protocol_%,$(wildcard \
 	$(addprefix tests/protocol/tst_,engine*.cpp session*.cpp transfer*.cpp site.cpp))) \
 	$(addprefix unit_tst_,threadloop asyncsocket appsettings codepage eventactions \
 	securitymanager usermanager)
+# Further runs of those targets (another environment), by CTest name.
+TSAN_RUNS = $(TSAN_TESTS) unit_tst_threadloop_qtdispatcher
 empty :=
 space := $(empty) $(empty)
 .PHONY: test-sanitize test-asan test-tsan
@@ -65,4 +67,4 @@ test-asan: deps
 test-tsan: deps
 	cmake -S . -B build-tsan $(SANITIZE_FLAGS) -DTARVEX_SANITIZE=thread
 	cmake --build build-tsan --target $(TSAN_TESTS) -j$(JOBS)
-	cd build-tsan && ctest --output-on-failure -j$(JOBS) -R '^($(subst $(space),|,$(TSAN_TESTS)))$$'
+	cd build-tsan && ctest --output-on-failure -j$(JOBS) -R '^($(subst $(space),|,$(TSAN_RUNS)))$$'

@@ -204,8 +204,12 @@ void CFTPServer::OnAddressBlocked(const QString& strAddress)
 
 QList<CFTPServer::CLoginAttempt> CFTPServer::GetLoginAttempts() const
 {
+    // Copied element by element under the lock: a copy sharing the list would
+    // leave the caller reading counts that connection threads go on raising
+    // in place (the list's detach check is not ordered with that read).
     std::lock_guard lock(m_csData);
-    return m_LoginAttempts.Records();
+    const QList<CLoginAttempt>& records = m_LoginAttempts.Records();
+    return QList<CLoginAttempt>(records.cbegin(), records.cend());
 }
 
 int CFTPServer::GetCounter(int nIndex) const

@@ -106,6 +106,14 @@ class TestThreadLoop : public QObject
 {
     Q_OBJECT
 
+public:
+    // Run on this thread by a call another thread posts (by name, so that
+    // nothing the poster makes is read by this file's code).
+    Q_INVOKABLE void MarkPostedCallRan() { m_bPostedCallRan = true; }
+
+private:
+    bool m_bPostedCallRan = false; // main thread
+
 private slots:
     void init()
     {
@@ -332,15 +340,14 @@ private slots:
     // else is due, also when those events finished the wait.
     void waitUntilEndsOnAPostedEvent()
     {
-        QObject receiver;
-        bool bDone = false; // this thread; set by the queued call
-        std::thread poster([&receiver, &bDone] {
+        m_bPostedCallRan = false;
+        std::thread poster([this] {
             QThread::msleep(50);
-            QMetaObject::invokeMethod(&receiver, [&bDone] { bDone = true; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, "MarkPostedCallRan", Qt::QueuedConnection);
         });
         QElapsedTimer elapsed;
         elapsed.start();
-        const bool bEnded = WaitUntil([&bDone] { return bDone; }, 3000);
+        const bool bEnded = WaitUntil([this] { return m_bPostedCallRan; }, 3000);
         poster.join();
         QVERIFY(bEnded);
         QCOMPARE(OutsideWindow(elapsed, 0.04, 1.0), QString());
