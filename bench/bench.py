@@ -338,11 +338,11 @@ def report(workloads, limits, download, names):
                   f"loopback to a receiver that discards it: {discarded:.1f} MiB/s; "
                   f"to curl as the download workload runs it: {to_curl:.1f} MiB/s "
                   f"(medians of {REPEATS})."]
-    if download and len(download.figures.get(names[0], [])) == REPEATS:
-        tarvex = statistics.median(download.figures[names[0]])
-        lines.append(f"{names[0]}'s download reaches {tarvex / to_curl:.2f} of the limit to curl "
-                     f"and {tarvex / discarded:.2f} of the limit to the discarding receiver.")
     if download:
+        if len(download.figures.get(names[0], [])) == REPEATS:
+            tarvex = statistics.median(download.figures[names[0]])
+            lines.append(f"{names[0]}'s download reaches {tarvex / to_curl:.2f} of the limit to "
+                         f"curl and {tarvex / discarded:.2f} of the limit to the discarding receiver.")
         lines += above_limit_warning(download, to_curl)
     if notes:
         lines += ["", "Not measured:", *notes]
