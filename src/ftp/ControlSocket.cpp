@@ -96,8 +96,12 @@ void CControlSocket::ReceiveBlock()
         m_pThread->PostQuit();
         return;
     }
+    m_NextCommandPoll.OnInput();
     m_pThread->AddBytesReceived(nRead);
     ProcessReceivedLines();
+    // Inside a command's nested wait the command itself goes on next.
+    if (!m_bRunningCommand && IsOpen() && !m_pThread->IsEnding())
+        m_NextCommandPoll.AwaitInput([this] { return IsReadable(); });
 }
 
 // Runs every complete line waiting in the buffer, in arrival order. A command
