@@ -41,8 +41,9 @@ ONLY = {key for key in os.environ.get("BENCH_ONLY", "").split(",") if key}
 
 # The plain sendfile sender that gives the machine's limit to curl.
 LIMIT_PORT = 21020
-# A server's download above the limit to curl by more than this share marks
-# a disturbed run (single downloads scatter by a few per cent).
+# A download above the limit to the same client by more than this share, or
+# the limit to curl above the discarding receiver's, marks a disturbed run
+# (single downloads scatter by a few per cent).
 ABOVE_LIMIT_TOLERANCE = 1.05
 # Every server is asked the same way: curl, passive mode, plain PASV.
 CURL = ["curl", "--silent", "--show-error", "--disable-epsv", "--max-time", "900"]
@@ -299,16 +300,22 @@ class Bench:
         print(report(workloads, limits, download, [s.name for s in self.servers]))
 
 
-def above_limit_warning(download, to_curl):
-    """A server that downloads faster than the plain sender to the same client
-    says the machine was busy with something else while the limit was taken:
-    the run's ratios are then doubtful too."""
+def disturbed_run_warning(download, limits):
+    """A run whose figures contradict each other was disturbed by something
+    else on the machine, and its ratios are doubtful too: a server that
+    downloads faster than the plain sender to the same client, or curl
+    taking the file faster than the receiver that only discards it."""
+    discarded, to_curl = limits
     faster = [name for name, values in download.figures.items()
               if values and statistics.median(values) > to_curl * ABOVE_LIMIT_TOLERANCE]
-    if not faster:
+    if faster:
+        finding = f"{', '.join(faster)} downloaded faster than the limit to curl"
+    elif to_curl > discarded * ABOVE_LIMIT_TOLERANCE:
+        finding = "curl took the file faster than the receiver that discards it"
+    else:
         return []
-    return [f"Warning: {', '.join(faster)} downloaded faster than the limit to curl; the machine "
-            "was disturbed during this run, so read its ratios with care and run it again."]
+    return [f"Warning: {finding}; the machine was disturbed during this run, so read its "
+            "ratios with care and run it again."]
 
 
 def report(workloads, limits, download, names):
@@ -343,7 +350,7 @@ def report(workloads, limits, download, names):
             tarvex = statistics.median(download.figures[names[0]])
             lines.append(f"{names[0]}'s download reaches {tarvex / to_curl:.2f} of the limit to "
                          f"curl and {tarvex / discarded:.2f} of the limit to the discarding receiver.")
-        lines += above_limit_warning(download, to_curl)
+        lines += disturbed_run_warning(download, limits)
     if notes:
         lines += ["", "Not measured:", *notes]
     return "\n".join(lines)
