@@ -12,9 +12,12 @@ CNextCommandPoll::CNextCommandPoll(std::chrono::microseconds budget, int nMaxPol
 {
 }
 
+// Asked once: the system answers by reading a file, and every connection
+// makes a poll object.
 int CNextCommandPoll::DefaultMaxPollingThreads()
 {
-    return std::max(int(std::thread::hardware_concurrency()) - 1, 0);
+    static const int nMaxPollingThreads = std::max(int(std::thread::hardware_concurrency()) - 1, 0);
+    return nMaxPollingThreads;
 }
 
 // Half the budget: a client whose pauses come close to the whole budget
