@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/AsyncSocket.h"
+#include "foundation/KernelPipe.h"
 #include "ftp/SpeedThrottle.h"
 #include "ftp/TransferFile.h"
 
@@ -20,7 +21,8 @@ class CTransferFigures;
 //
 // With a speed limit, blocks follow the limit's rules (CSpeedThrottle).
 // Without one, a download hands the file to the kernel in large pieces and an
-// upload takes up to 256 KiB per notification; listings always go in blocks.
+// upload moves up to 256 KiB per notification from the socket to the file
+// without passing through this process; listings always go in blocks.
 //
 // Threads: created, used and deleted on the connection's thread only; the
 // figures it publishes are read by the main thread (CTransferFigures).
@@ -103,6 +105,8 @@ private:
 
     // Receiving (DataSocketReceive.cpp).
     qint64 ReceiveUploadBlock();
+    qint64 ReceiveIntoBuffer();
+    bool WritePipedBlock(qint64 nSize);
     bool CheckUploadQuota(qint64 nBytes);
     void CompleteUpload();
     void FailUpload(const QString& strReply, bool bDeleteFile);
@@ -124,6 +128,7 @@ private:
     qint64 m_nBytesTransferred = 0;
     CTransferFile m_File;
     QString m_strListing;
+    CKernelPipe m_UploadPipe; // carries an unlimited upload from the socket to the file
     QByteArray m_UploadBuffer; // reused for every block of an upload
     QByteArray m_PendingListingBytes; // encoded block the system has not taken whole
     qsizetype m_nPendingListingChars = 0;

@@ -37,6 +37,11 @@ void CDataSocket::StartUpload(const QString& strPath, qint64 nRestartOffset)
         PostFileEvent(UPLOAD_FAILED);
         return;
     }
+    // Without a speed limit the bytes go from the socket to the file inside
+    // the kernel, one copy fewer than through a buffer; without a pipe they
+    // go through the buffer.
+    if (m_Throttle.Limit() == 0)
+        m_UploadPipe.Open(kUnlimitedReadSize);
     m_bTransferStarted = true;
 }
 
@@ -48,10 +53,8 @@ qint64 CDataSocket::ReceiveUploadBlock()
     if (Status() != STATUS_UPLOAD || !m_File.IsOpen() || IsThreadQuitting())
         return 0;
     m_Throttle.ThrottleBlock(); // only delays: the block is read either way
-    const qint64 nWanted = m_Throttle.Limit() == 0 ? kUnlimitedReadSize : m_Throttle.BlockSize();
-    if (m_UploadBuffer.size() < nWanted)
-        m_UploadBuffer.resize(nWanted);
-    const qint64 nRead = Receive(m_UploadBuffer.data(), nWanted);
+    const bool bPiped = m_UploadPipe.IsOpen();
+    const qint64 nRead = bPiped ? ReceiveIntoPipe(m_UploadPipe.WriteEnd(), kUnlimitedReadSize) : ReceiveIntoBuffer();
     if (nRead < 0) {
         if (GetLastError() != EAGAIN && GetLastError() != EWOULDBLOCK)
             FailUpload(u"426 Connection closed. Transfer aborted."_s, m_bDeleteIncomplete);
@@ -67,11 +70,35 @@ qint64 CDataSocket::ReceiveUploadBlock()
     m_Throttle.CountBlock(nRead);
     m_nBytesTransferred += nRead;
     m_Figures.AddBytesTransferred(nRead);
-    if (!m_File.WriteAll(m_UploadBuffer.constData(), nRead)) {
+    if (!(bPiped ? WritePipedBlock(nRead) : m_File.WriteAll(m_UploadBuffer.constData(), nRead))) {
         FailUpload(u"450 Can't access file."_s, false);
         return 0;
     }
     return nRead;
+}
+
+qint64 CDataSocket::ReceiveIntoBuffer()
+{
+    const qint64 nWanted = m_Throttle.Limit() == 0 ? kUnlimitedReadSize : m_Throttle.BlockSize();
+    if (m_UploadBuffer.size() < nWanted)
+        m_UploadBuffer.resize(nWanted);
+    return Receive(m_UploadBuffer.data(), nWanted);
+}
+
+// A file system that cannot take bytes from a pipe gets what the pipe holds
+// through the buffer, and the rest of the upload is read into the buffer.
+bool CDataSocket::WritePipedBlock(qint64 nSize)
+{
+    if (m_File.WriteFromPipe(m_UploadPipe.ReadEnd(), nSize))
+        return true;
+    if (errno != EINVAL)
+        return false;
+    if (m_UploadBuffer.size() < nSize)
+        m_UploadBuffer.resize(nSize);
+    const bool bWritten =
+        m_UploadPipe.ReadHeld(m_UploadBuffer.data(), nSize) && m_File.WriteAll(m_UploadBuffer.constData(), nSize);
+    m_UploadPipe.Close();
+    return bWritten;
 }
 
 // The block that reaches the quota is counted but not written. True when
