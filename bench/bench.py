@@ -26,6 +26,9 @@ MIB = 1024 * 1024
 # figures mean nothing.
 QUICK = os.environ.get("BENCH_QUICK") == "1"
 REPEATS = 1 if QUICK else 5
+# A single transfer takes about half a second and scatters most from run to
+# run (the receiver's pace, the disk's write-back), so it is repeated more.
+TRANSFER_REPEATS = 1 if QUICK else 11
 BIG_SIZE = (64 if QUICK else 1024) * MIB
 SMALL_FILES, SMALL_SIZE = (200 if QUICK else 2000), 4096
 LIST_ENTRIES = 1000 if QUICK else 10000
@@ -66,6 +69,7 @@ class Workload:
     unit: str
     higher_is_better: bool
     measure: object  # (bench, server) -> float
+    repeats: int = REPEATS
     figures: dict = field(default_factory=dict)  # server name -> [float]
     failures: dict = field(default_factory=dict)  # server name -> text
 
@@ -225,8 +229,10 @@ class Bench:
     def workloads(self):
         big, small, part = (size_text(n) for n in (BIG_SIZE, SMALL_SIZE, PARALLEL_SIZE))
         every = {
-            "download": Workload(f"{big} download, passive (curl)", "MiB/s", True, self.download),
-            "upload": Workload(f"{big} upload, passive (curl)", "MiB/s", True, self.upload),
+            "download": Workload(f"{big} download, passive (curl)", "MiB/s", True, self.download,
+                                 TRANSFER_REPEATS),
+            "upload": Workload(f"{big} upload, passive (curl)", "MiB/s", True, self.upload,
+                               TRANSFER_REPEATS),
             "files": Workload(f"{SMALL_FILES} files of {small}, one session (ftplib)", "files/s",
                               True, self.many_files),
             "list": Workload(f"LIST of {LIST_ENTRIES:,} entries (curl)", "ms", False, self.listing),
@@ -239,7 +245,7 @@ class Bench:
         return [workload for key, workload in every.items() if not ONLY or key in ONLY]
 
     def measure(self, workload):
-        for repeat in range(REPEATS):
+        for repeat in range(workload.repeats):
             first = repeat % len(self.servers)
             for server in self.servers[first:] + self.servers[:first]:
                 if server.name in workload.failures:
@@ -263,14 +269,15 @@ class Bench:
         ceiling for that client, which hands the output 16 KiB at a time).
         Returns both, in MiB/s."""
         path = str(self.home / "big.bin")
-        discarded = [float(run([self.sendfile_limit, path])) for _ in range(REPEATS)]
-        sender = subprocess.Popen([self.sendfile_limit, "--serve", str(LIMIT_PORT), str(REPEATS), path],
+        discarded = [float(run([self.sendfile_limit, path])) for _ in range(TRANSFER_REPEATS)]
+        sender = subprocess.Popen([self.sendfile_limit, "--serve", str(LIMIT_PORT), str(TRANSFER_REPEATS),
+                                   path],
                                   stdout=subprocess.PIPE, text=True)
         try:
             if sender.stdout.readline().strip() != "listening":
                 raise RuntimeError("the sendfile sender did not start")
             to_curl = []
-            for _ in range(REPEATS):
+            for _ in range(TRANSFER_REPEATS):
                 seconds, moved = curl_times(["-o", "/dev/null", f"http://{HOST}:{LIMIT_PORT}/big.bin"])
                 if moved != BIG_SIZE:
                     raise RuntimeError(f"curl received {moved} of {BIG_SIZE} bytes from the sender")
@@ -327,7 +334,7 @@ def report(workloads, limits, download, names):
     notes = []
     for workload in workloads:
         medians = {name: statistics.median(values)
-                   for name, values in workload.figures.items() if len(values) == REPEATS}
+                   for name, values in workload.figures.items() if len(values) == workload.repeats}
         cells = [f"{medians[name]:.1f}" if name in medians else "n/a" for name in names]
         peers = [medians[name] for name in names[1:] if name in medians]
         ratio = "n/a"
@@ -344,9 +351,9 @@ def report(workloads, limits, download, names):
     lines += ["", f"Machine limit: sendfile of the same {size_text(BIG_SIZE)} file over "
                   f"loopback to a receiver that discards it: {discarded:.1f} MiB/s; "
                   f"to curl as the download workload runs it: {to_curl:.1f} MiB/s "
-                  f"(medians of {REPEATS})."]
+                  f"(medians of {TRANSFER_REPEATS})."]
     if download:
-        if len(download.figures.get(names[0], [])) == REPEATS:
+        if len(download.figures.get(names[0], [])) == download.repeats:
             tarvex = statistics.median(download.figures[names[0]])
             lines.append(f"{names[0]}'s download reaches {tarvex / to_curl:.2f} of the limit to "
                          f"curl and {tarvex / discarded:.2f} of the limit to the discarding receiver.")
