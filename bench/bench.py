@@ -44,9 +44,8 @@ ONLY = {key for key in os.environ.get("BENCH_ONLY", "").split(",") if key}
 
 # The plain sendfile sender that gives the machine's limit to curl.
 LIMIT_PORT = 21020
-# A download above the limit to the same client by more than this share, or
-# the limit to curl above the discarding receiver's, marks a disturbed run
-# (single downloads scatter by a few per cent).
+# A download above the limit to the same client by more than this share marks
+# a disturbed run (single downloads scatter by a few per cent).
 ABOVE_LIMIT_TOLERANCE = 1.05
 # Every server is asked the same way: curl, passive mode, plain PASV.
 CURL = ["curl", "--silent", "--show-error", "--disable-epsv", "--max-time", "900"]
@@ -310,19 +309,17 @@ class Bench:
 def disturbed_run_warning(download, limits):
     """A run whose figures contradict each other was disturbed by something
     else on the machine, and its ratios are doubtful too: a server that
-    downloads faster than the plain sender to the same client, or curl
-    taking the file faster than the receiver that only discards it."""
-    discarded, to_curl = limits
+    downloads faster than the plain sender to the same client. curl taking
+    the file faster than the discarding receiver is no such sign: on some
+    machines it does so in undisturbed runs too."""
+    _, to_curl = limits
     faster = [name for name, values in download.figures.items()
               if values and statistics.median(values) > to_curl * ABOVE_LIMIT_TOLERANCE]
-    if faster:
-        finding = f"{', '.join(faster)} downloaded faster than the limit to curl"
-    elif to_curl > discarded * ABOVE_LIMIT_TOLERANCE:
-        finding = "curl took the file faster than the receiver that discards it"
-    else:
+    if not faster:
         return []
-    return [f"Warning: {finding}; the machine was disturbed during this run, so read its "
-            "ratios with care and run it again."]
+    return [f"Warning: {', '.join(faster)} downloaded faster than the limit to curl; the "
+            "machine was disturbed during this run, so read its ratios with care and run "
+            "it again."]
 
 
 def report(workloads, limits, download, names):

@@ -22,13 +22,29 @@ done
 work=$(mktemp -d /var/tmp/tarvex-bench.XXXXXX)
 user=tvxbench$$
 pam_service=tarvex-bench-$$
+reporting_order=/sys/module/page_reporting/parameters/page_reporting_order
+saved_reporting_order=
 cleanup() {
     userdel "$user" 2>/dev/null || true
     rm -f "/etc/pam.d/$pam_service"
     rm -rf "$work"
+    if [ -n "$saved_reporting_order" ]; then
+        echo "$saved_reporting_order" > "$reporting_order"
+    fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+
+# A virtual machine that reports free memory to its host gets those pages
+# back cold: the host faults them in again when they are next written. An
+# upload fills the page cache from freshly freed memory, so whichever server
+# happened to get reported pages copied several times more slowly.
+# Reporting is held off for the run (an order above the largest block the
+# allocator keeps is never reported) and restored afterwards.
+if [ -w "$reporting_order" ]; then
+    saved_reporting_order=$(cat "$reporting_order")
+    awk 'NR == 1 { print NF - 4 }' /proc/buddyinfo > "$reporting_order"
+fi
 
 chmod 755 "$work"
 mkdir "$work/home"
