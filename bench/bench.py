@@ -3,9 +3,10 @@
 
 Started by bench/run.sh, which unpacks the peers, creates the throwaway system
 account they log in with and removes it afterwards. Every figure is the
-median of five runs; the runs of the servers alternate, and each run starts
-with the next server in turn, so neither a slow moment of the machine nor the
-place right after another workload falls on one server only.
+median of five runs (eleven for the single 1 GiB transfers); the runs of the
+servers alternate, and each run starts with the next server in turn, so
+neither a slow moment of the machine nor the place right after another
+workload falls on one server only.
 """
 
 import argparse
@@ -19,7 +20,7 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from servers import HOST, PureFtpdServer, TarvexServer, VsftpdServer
+from servers import HOST, PureFtpdServer, SendfileSender, TarvexServer, VsftpdServer
 
 MIB = 1024 * 1024
 # BENCH_QUICK=1 shrinks every workload to check the harness in seconds; its
@@ -44,9 +45,6 @@ ONLY = {key for key in os.environ.get("BENCH_ONLY", "").split(",") if key}
 
 # The plain sendfile sender that gives the machine's limit to curl.
 LIMIT_PORT = 21020
-# A download above the limit to the same client by more than this share marks
-# a disturbed run (single downloads scatter by a few per cent).
-ABOVE_LIMIT_TOLERANCE = 1.05
 # Every server is asked the same way: curl, passive mode, plain PASV.
 CURL = ["curl", "--silent", "--show-error", "--disable-epsv", "--max-time", "900"]
 
@@ -69,6 +67,8 @@ class Workload:
     higher_is_better: bool
     measure: object  # (bench, server) -> float
     repeats: int = REPEATS
+    # Taking part beside the servers, in the same rotation, but no column.
+    others: list = field(default_factory=list)
     figures: dict = field(default_factory=dict)  # server name -> [float]
     failures: dict = field(default_factory=dict)  # server name -> text
 
@@ -96,6 +96,8 @@ class Bench:
         self.home = self.work / "home"
         self.account = (options.user, os.environ["BENCH_PASSWORD"])
         self.sendfile_limit = options.sendfile_limit
+        self.sender = SendfileSender(self.sendfile_limit, self.home / "big.bin", LIMIT_PORT,
+                                     TRANSFER_REPEATS)
         # Control ports and passive ranges apart from each other and below
         # the kernel's range of client ports.
         self.servers = [
@@ -130,6 +132,7 @@ class Bench:
     # -- workloads ----------------------------------------------------------
 
     def download(self, server):
+        """Also times the plain sendfile sender, whose url is HTTP."""
         seconds, moved = curl_times(["-o", "/dev/null", server.url("big.bin")])
         if moved != BIG_SIZE:
             raise Unmeasurable(f"downloaded {moved} of {BIG_SIZE} bytes")
@@ -229,7 +232,7 @@ class Bench:
         big, small, part = (size_text(n) for n in (BIG_SIZE, SMALL_SIZE, PARALLEL_SIZE))
         every = {
             "download": Workload(f"{big} download, passive (curl)", "MiB/s", True, self.download,
-                                 TRANSFER_REPEATS),
+                                 TRANSFER_REPEATS, [self.sender]),
             "upload": Workload(f"{big} upload, passive (curl)", "MiB/s", True, self.upload,
                                TRANSFER_REPEATS),
             "files": Workload(f"{SMALL_FILES} files of {small}, one session (ftplib)", "files/s",
@@ -244,9 +247,10 @@ class Bench:
         return [workload for key, workload in every.items() if not ONLY or key in ONLY]
 
     def measure(self, workload):
+        everyone = self.servers + workload.others
         for repeat in range(workload.repeats):
-            first = repeat % len(self.servers)
-            for server in self.servers[first:] + self.servers[:first]:
+            first = repeat % len(everyone)
+            for server in everyone[first:] + everyone[:first]:
                 if server.name in workload.failures:
                     continue
                 if server.process.poll() is not None:
@@ -263,66 +267,31 @@ class Bench:
 
     def machine_limit(self):
         """The same file sent whole with sendfile by a sender that does
-        nothing else: to a receiver that only discards it (the machine's
-        ceiling), and to curl run as the download workload runs it (the
-        ceiling for that client, which hands the output 16 KiB at a time).
-        Returns both, in MiB/s."""
+        nothing else, to a receiver that only discards it: the machine's
+        ceiling, in MiB/s. (The limit to curl, which hands the output 16 KiB
+        at a time, is taken inside the download workload.)"""
         path = str(self.home / "big.bin")
-        discarded = [float(run([self.sendfile_limit, path])) for _ in range(TRANSFER_REPEATS)]
-        sender = subprocess.Popen([self.sendfile_limit, "--serve", str(LIMIT_PORT), str(TRANSFER_REPEATS),
-                                   path],
-                                  stdout=subprocess.PIPE, text=True)
-        try:
-            if sender.stdout.readline().strip() != "listening":
-                raise RuntimeError("the sendfile sender did not start")
-            to_curl = []
-            for _ in range(TRANSFER_REPEATS):
-                seconds, moved = curl_times(["-o", "/dev/null", f"http://{HOST}:{LIMIT_PORT}/big.bin"])
-                if moved != BIG_SIZE:
-                    raise RuntimeError(f"curl received {moved} of {BIG_SIZE} bytes from the sender")
-                to_curl.append(BIG_SIZE / MIB / seconds)
-        finally:
-            try:
-                sender.wait(10)
-            except subprocess.TimeoutExpired:
-                sender.kill()
-                sender.wait()
-        return statistics.median(discarded), statistics.median(to_curl)
+        return statistics.median(float(run([self.sendfile_limit, path]))
+                                 for _ in range(TRANSFER_REPEATS))
 
     def main(self):
         print("Preparing files...", file=sys.stderr, flush=True)
         self.make_data()
+        workloads = self.workloads()
+        download = next((w for w in workloads if w.measure == self.download), None)
         try:
-            for server in self.servers:
+            for server in self.servers + (download.others if download else []):
                 server.start()
-            limits = self.machine_limit()
-            workloads = self.workloads()
+            discarded = self.machine_limit()
             for workload in workloads:
                 self.measure(workload)
         finally:
-            for server in self.servers:
+            for server in self.servers + [self.sender]:
                 server.stop()
-        download = next((w for w in workloads if w.measure == self.download), None)
-        print(report(workloads, limits, download, [s.name for s in self.servers]))
+        print(report(workloads, discarded, download, [s.name for s in self.servers]))
 
 
-def disturbed_run_warning(download, limits):
-    """A run whose figures contradict each other was disturbed by something
-    else on the machine, and its ratios are doubtful too: a server that
-    downloads faster than the plain sender to the same client. curl taking
-    the file faster than the discarding receiver is no such sign: on some
-    machines it does so in undisturbed runs too."""
-    _, to_curl = limits
-    faster = [name for name, values in download.figures.items()
-              if values and statistics.median(values) > to_curl * ABOVE_LIMIT_TOLERANCE]
-    if not faster:
-        return []
-    return [f"Warning: {', '.join(faster)} downloaded faster than the limit to curl; the "
-            "machine was disturbed during this run, so read its ratios with care and run "
-            "it again."]
-
-
-def report(workloads, limits, download, names):
+def report(workloads, discarded, download, names):
     """The table, in Markdown, the limits and the download's share of them
     (`download` is that workload, or None when it did not run), then the
     reasons for every missing figure."""
@@ -344,17 +313,18 @@ def report(workloads, limits, download, names):
             notes.append(f"- {workload.title}, {name}: {text}")
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     lines += ["| " + " | ".join(row) + " |" for row in rows]
-    discarded, to_curl = limits
     lines += ["", f"Machine limit: sendfile of the same {size_text(BIG_SIZE)} file over "
-                  f"loopback to a receiver that discards it: {discarded:.1f} MiB/s; "
-                  f"to curl as the download workload runs it: {to_curl:.1f} MiB/s "
-                  f"(medians of {TRANSFER_REPEATS})."]
-    if download:
-        if len(download.figures.get(names[0], [])) == download.repeats:
-            tarvex = statistics.median(download.figures[names[0]])
+                  f"loopback to a receiver that discards it: {discarded:.1f} MiB/s "
+                  f"(median of {TRANSFER_REPEATS})."]
+    sent = download.figures.get(SendfileSender.name, []) if download else []
+    if download and len(sent) == download.repeats:
+        to_curl = statistics.median(sent)
+        lines.append(f"To curl, in turn with the servers' downloads: {to_curl:.1f} MiB/s.")
+        tarvex = download.figures.get(names[0], [])
+        if len(tarvex) == download.repeats:
+            tarvex = statistics.median(tarvex)
             lines.append(f"{names[0]}'s download reaches {tarvex / to_curl:.2f} of the limit to "
                          f"curl and {tarvex / discarded:.2f} of the limit to the discarding receiver.")
-        lines += disturbed_run_warning(download, limits)
     if notes:
         lines += ["", "Not measured:", *notes]
     return "\n".join(lines)

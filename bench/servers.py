@@ -219,3 +219,33 @@ class PureFtpdServer(PeerServer):
         return [str(self.peers / "usr/sbin/pure-ftpd"), "-S", f"{HOST},{self.port}",
                 "-l", "unix", "-E", "-H", "-c", "1000", "-C", "500", "-p", f"{low}:{high}",
                 "-L", "20000:8", "-I", "30", "-f", "none"]
+
+
+class SendfileSender:
+    """The plain sendfile sender of the machine's limit, answering curl's
+    HTTP requests for the download file. It takes part in the download
+    workload's rotation like a server, so the limit to curl comes from the
+    same moments of the machine as the servers' downloads."""
+
+    name = "sendfile sender"
+
+    def __init__(self, binary, path, port, count):
+        self.command = [binary, "--serve", str(port), str(count), str(path)]
+        self.port = port
+        self.process = None
+
+    def start(self):
+        self.process = subprocess.Popen(self.command, stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "listening":
+            self.stop()
+            raise RuntimeError("the sendfile sender did not start")
+        return self
+
+    def stop(self):
+        if self.process is None or self.process.poll() is not None:
+            return
+        self.process.kill()
+        self.process.wait()
+
+    def url(self, path):
+        return f"http://{HOST}:{self.port}/{path}"
