@@ -279,14 +279,15 @@ class Bench:
         self.make_data()
         workloads = self.workloads()
         download = next((w for w in workloads if w.measure == self.download), None)
+        taking_part = self.servers + (download.others if download else [])
         try:
-            for server in self.servers + (download.others if download else []):
+            for server in taking_part:
                 server.start()
             discarded = self.machine_limit()
             for workload in workloads:
                 self.measure(workload)
         finally:
-            for server in self.servers + [self.sender]:
+            for server in taking_part:
                 server.stop()
         print(report(workloads, discarded, download, [s.name for s in self.servers]))
 
@@ -320,9 +321,9 @@ def report(workloads, discarded, download, names):
     if download and len(sent) == download.repeats:
         to_curl = statistics.median(sent)
         lines.append(f"To curl, in turn with the servers' downloads: {to_curl:.1f} MiB/s.")
-        tarvex = download.figures.get(names[0], [])
-        if len(tarvex) == download.repeats:
-            tarvex = statistics.median(tarvex)
+        tarvex_runs = download.figures.get(names[0], [])
+        if len(tarvex_runs) == download.repeats:
+            tarvex = statistics.median(tarvex_runs)
             lines.append(f"{names[0]}'s download reaches {tarvex / to_curl:.2f} of the limit to "
                          f"curl and {tarvex / discarded:.2f} of the limit to the discarding receiver.")
     if notes:
