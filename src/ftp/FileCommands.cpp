@@ -5,6 +5,7 @@
 
 #include "foundation/FileHelpers.h"
 #include "ftp/CommandArgument.h"
+#include "ftp/TransferFile.h"
 #include "ftp/VirtualFileSystem.h"
 #include "server/ConnectThread.h"
 #include "server/FTPServer.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <unistd.h>
@@ -129,8 +129,10 @@ void CControlSocket::DoRmd(const QString& strArgument)
     m_pThread->PostFileEvent(DIRECTORY_DELETED, strLocalPath);
 }
 
-// A user with a quota gets the file's size back, in the store and in the
-// session's copy of the account alike.
+// A user with a quota gets the file's bytes back, in the store and in the
+// session's copy of the account alike. Holes count for nothing: a sparse
+// file may claim far more than any upload ever counted, and refunding its
+// size would let the quota be overrun.
 void CControlSocket::DoDele(const QString& strArgument)
 {
     QString strLocalPath;
@@ -138,7 +140,7 @@ void CControlSocket::DoDele(const QString& strArgument)
         return;
     const QString strVirtualPath = VirtualPathOf(strLocalPath);
     const bool bHasQuota = m_User.m_nDiskSpaceMax != 0;
-    const qint64 nSize = bHasQuota ? QFileInfo(strLocalPath).size() : 0;
+    const qint64 nSize = bHasQuota ? CTransferFile::StoredBytesOf(strLocalPath) : 0;
     if (!QFile::remove(strLocalPath)) {
         SendResponse(u"450 Internal error deleting the file: %1."_s.arg(Quoted(strVirtualPath)));
         return;
@@ -177,9 +179,10 @@ void CControlSocket::DoRnfr(const QString& strArgument)
     }
 }
 
-// The rename right of the destination counts only when the destination
-// exists; a new name must still lie inside the account's folders, or a
-// rename could carry a file out of them ("RNTO ../elsewhere").
+// A new name must lie inside the account's folders, or a rename could
+// carry a file out of them ("RNTO ../elsewhere"), and its folder must grant
+// what putting it there takes, or a rename would upload into a folder that
+// refuses uploads.
 void CControlSocket::DoRnto(const QString& strArgument)
 {
     if (m_strRenameFrom.isEmpty()) {
@@ -195,7 +198,7 @@ void CControlSocket::DoRnto(const QString& strArgument)
         SendResponse(u"550 %1 already exists."_s.arg(m_bRenameFile ? "File"_L1 : "Directory"_L1));
         return;
     }
-    if (nAccess == ACCESS_DENIED || !fileSystem.IsInsideAccountFolders(strLocalPath)) {
+    if (nAccess == ACCESS_DENIED || !fileSystem.MayMoveTo(m_strRenameFrom, strLocalPath, !m_bRenameFile)) {
         SendResponse(u"550 Permission denied."_s);
         return;
     }

@@ -71,7 +71,5 @@ bool IsSameFolder(QStringView first, QStringView second)
 {
     first = WithoutTrailingSlashesView(first);
     second = WithoutTrailingSlashesView(second);
-    // Letters are folded one UTF-16 unit for one, so texts of unequal
-    // length never match; most folders asked about differ in length.
-    return first.size() == second.size() && first.compare(second, Qt::CaseInsensitive) == 0;
+    return first == second;
 }

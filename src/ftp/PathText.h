@@ -23,6 +23,6 @@ QString CutLastSegment(const QString& strPath);
 // The same cut, as a view into `path`.
 QStringView ParentFolder(QStringView path);
 
-// Whether two local folders are the same without regard to letter case or
-// trailing "/".
+// Whether two local folders are the same, letter case counting, without
+// regard to trailing "/".
 bool IsSameFolder(QStringView first, QStringView second);

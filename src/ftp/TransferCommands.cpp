@@ -219,7 +219,8 @@ void CControlSocket::DoAppe(const QString& strArgument)
     StartUploadCommand(strArgument, true);
 }
 
-// APPE is STOR from the file's current end.
+// APPE is STOR from the file's current end. A refused offset is forgotten,
+// so the next STOR starts afresh.
 void CControlSocket::StartUploadCommand(const QString& strArgument, bool bAppend)
 {
     QString strLocalPath;
@@ -233,8 +234,15 @@ void CControlSocket::StartUploadCommand(const QString& strArgument, bool bAppend
         SendResponse(u"550 Filename invalid."_s);
         return;
     }
-    if (bAppend)
+    if (bAppend) {
         m_nRestartOffset = CTransferFile::SizeOf(strLocalPath);
+    } else if (m_nRestartOffset > CTransferFile::SizeOf(strLocalPath)) {
+        // Writing past the end would leave a hole: a file far larger than
+        // the bytes its upload counted against the quota.
+        m_nRestartOffset = 0;
+        SendResponse(u"554 Restart offset beyond end of file."_s);
+        return;
+    }
     if (!OpenTransferConnection(strOpeningData, STATUS_UPLOAD))
         return;
     m_pThread->SetStatusText(u"正在上傳："_s + TransferPathText(strLocalPath));

@@ -29,8 +29,9 @@ bool CTransferFile::OpenForReading(const QString& strPath)
     return m_nFile >= 0;
 }
 
-// The lock is taken before the file is emptied, so a refused second writer
-// never destroys what the first one is writing. A file that is empty already
+// The lock is taken before the file is emptied or its end compared with the
+// offset, so a refused second writer never destroys what the first one is
+// writing, and no writer leaves a hole behind it. A file that is empty already
 // is not truncated: on ext4 truncating to nothing marks the file for
 // "replace by truncate" protection, which makes the final close start the
 // write-back of every byte uploaded, in the middle of the transfer's reply.
@@ -41,7 +42,8 @@ bool CTransferFile::OpenForWriting(const QString& strPath, qint64 nOffset)
     if (m_nFile < 0)
         return false;
     const bool bReady = flock(m_nFile, LOCK_EX | LOCK_NB) == 0
-        && (nOffset > 0 ? lseek(m_nFile, nOffset, SEEK_SET) == nOffset : Size() == 0 || ftruncate(m_nFile, 0) == 0);
+        && (nOffset > 0 ? nOffset <= Size() && lseek(m_nFile, nOffset, SEEK_SET) == nOffset
+                        : Size() == 0 || ftruncate(m_nFile, 0) == 0);
     if (!bReady)
         Close();
     return bReady;
@@ -102,4 +104,21 @@ qint64 CTransferFile::SizeOf(const QString& strPath)
 {
     struct stat status {};
     return stat(NativePath(strPath).constData(), &status) == 0 ? qint64(status.st_size) : 0;
+}
+
+qint64 CTransferFile::StoredBytesOf(const QString& strPath)
+{
+    const int nFile = open(NativePath(strPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (nFile < 0)
+        return 0;
+    qint64 nStored = 0;
+    for (off_t nData = lseek(nFile, 0, SEEK_DATA); nData >= 0; ) {
+        const off_t nHole = lseek(nFile, nData, SEEK_HOLE);
+        if (nHole < 0)
+            break;
+        nStored += nHole - nData;
+        nData = lseek(nFile, nHole, SEEK_DATA);
+    }
+    close(nFile);
+    return nStored;
 }

@@ -19,7 +19,8 @@ public:
     bool OpenForReading(const QString& strPath);
     // Writing, creating the file when it is missing. Another writer holding
     // the file makes this fail. With an offset above 0 the content is kept
-    // and writing starts there; otherwise the file is emptied.
+    // and writing starts there, which must not lie past the file's end;
+    // otherwise the file is emptied.
     bool OpenForWriting(const QString& strPath, qint64 nOffset);
 
     bool IsOpen() const { return m_nFile >= 0; }
@@ -41,6 +42,9 @@ public:
 
     // The size of a file on disk, 0 when it cannot be read.
     static qint64 SizeOf(const QString& strPath);
+    // The bytes a file holds, its holes left out (a file system that does
+    // not report holes counts none); 0 when it cannot be read.
+    static qint64 StoredBytesOf(const QString& strPath);
 
 private:
     int m_nFile = -1;

@@ -1,14 +1,12 @@
 #include "ftp/VirtualFileSystem.h"
 
-#include "foundation/AppDirectory.h"
+#include "ftp/DataFolderGuard.h"
 #include "ftp/PathText.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
 
-#include <algorithm>
-#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -57,37 +55,6 @@ bool HasNul(const QString& strText)
 bool IsAtOrBelow(const QString& strPath, const QString& strFolder)
 {
     return strPath == strFolder || strPath.startsWith(WithTrailingSlash(strFolder));
-}
-
-// Every file command asks twice: the clean form is made again only when the
-// data folder changes (this thread's copy).
-QString CleanAppDirectory()
-{
-    thread_local QString t_strRaw;
-    thread_local QString t_strClean;
-    const QString strRaw = GetAppDirectory();
-    if (strRaw != t_strRaw || t_strClean.isEmpty()) {
-        t_strClean = QDir::cleanPath(strRaw);
-        t_strRaw = strRaw;
-    }
-    return t_strClean;
-}
-
-// The data folder holds the settings, the accounts with their password
-// hashes, the IP list, the event actions, the transfer records and the
-// trace, and a new account's home is that folder unless the operator names
-// another. Those files, and the temporary and moved-aside copies written
-// beside them, are never served, whatever an account's folders say.
-bool IsServerFile(const QString& strCleanPath)
-{
-    static constexpr std::array<QStringView, 6> kServerFilePrefixes{
-        u"Tarvex.ini", u"users.xml", u"iplist.xml", u"events.xml", u"reports", u"ftptrace.log"};
-    const qsizetype nSlash = strCleanPath.lastIndexOf(u'/');
-    if (nSlash < 0 || QStringView(strCleanPath).left(std::max<qsizetype>(nSlash, 1)) != CleanAppDirectory())
-        return false;
-    const QStringView name = QStringView(strCleanPath).mid(nSlash + 1);
-    return std::any_of(kServerFilePrefixes.begin(), kServerFilePrefixes.end(),
-                       [name](QStringView prefix) { return name.startsWith(prefix, Qt::CaseInsensitive); });
 }
 
 } // namespace
@@ -167,7 +134,7 @@ bool CVirtualFileSystem::GetVirtualPath(const QString& strLocalPath, QString& st
         return false;
     const QString strHome = WithTrailingSlash(pHome->m_strDir);
     QString strPath = WithTrailingSlash(strLocalPath);
-    if (strPath.compare(strHome, Qt::CaseInsensitive) == 0) {
+    if (strPath == strHome) {
         strVirtualPath = u"/"_s;
         return true;
     }
@@ -224,7 +191,7 @@ bool CVirtualFileSystem::IsVirtualDirectoryRoot(const QString& strLocalPath) con
     const QString strPath = WithTrailingSlash(strLocalPath);
     for (const CDirectory& directory : m_User.m_DirectoryArray) {
         if (!directory.m_bIsHomeDir && !directory.m_strDir.isEmpty()
-            && strPath.compare(WithTrailingSlash(directory.m_strDir), Qt::CaseInsensitive) == 0)
+            && strPath == WithTrailingSlash(directory.m_strDir))
             return true;
     }
     return false;
@@ -244,6 +211,21 @@ bool CVirtualFileSystem::IsInsideAccountFolders(const QString& strLocalPath) con
     return false;
 }
 
+// Within its own folder a new name needs only the rename right; arriving
+// in another folder is also an upload there, and a folder brings a new
+// folder with it.
+bool CVirtualFileSystem::MayMoveTo(const QString& strFromLocalPath, const QString& strToLocalPath, bool bFolder) const
+{
+    if (!IsInsideAccountFolders(strToLocalPath) || HoldsDataFolder(strToLocalPath))
+        return false;
+    const QString strToFolder = CutLastSegment(QDir::cleanPath(strToLocalPath));
+    if (!HasPermission(strToFolder, FTP_RENAME))
+        return false;
+    if (strToFolder == CutLastSegment(QDir::cleanPath(strFromLocalPath)))
+        return true;
+    return HasPermission(strToFolder, FTP_UPLOAD) && (!bFolder || HasPermission(strToFolder, FTP_CREATE_DIR));
+}
+
 int CVirtualFileSystem::CheckFileAccess(const QString& strPath, int nRight, QString& strLocalPath) const
 {
     const QString strNormal = NormalizeCheckedPath(strPath);
@@ -260,7 +242,7 @@ int CVirtualFileSystem::CheckFileAccess(const QString& strPath, int nRight, QStr
     // be judged by its rights while naming it or its parent ("STOR ..").
     if (strName == u"."_s || strName == strDotDot)
         return ACCESS_NOT_FOUND;
-    if (IsServerFile(QDir::cleanPath(strLocalPath)))
+    if (IsServerFile(strLocalPath))
         return ACCESS_DENIED;
     // Only a regular file counts: a device or a pipe would hold the thread.
     if (nRight == FTP_UPLOAD || QFileInfo(strLocalPath).isFile())
@@ -281,7 +263,9 @@ int CVirtualFileSystem::CheckDirectoryAccess(const QString& strPath, int nRight,
     const bool bResolved = GetLocalPath(strNormal, strLocalPath);
     if (!bResolved && nRight != FTP_CREATE_DIR)
         return ACCESS_DIR_NOT_FOUND;
-    if (!HasPermission(strLocalPath, nRight))
+    // A folder renamed or removed takes everything below it along.
+    const bool bTakesContents = nRight == FTP_RENAME || nRight == FTP_DELETE;
+    if (!HasPermission(strLocalPath, nRight) || (bTakesContents && HoldsDataFolder(strLocalPath)))
         return ACCESS_DENIED;
     return bResolved && QFileInfo(strLocalPath).isDir() ? ACCESS_OK : ACCESS_DIR_NOT_FOUND;
 }

@@ -31,8 +31,12 @@ enum AccessResult : int
 //
 // ".." is resolved on the text, never by the file system. It may lead above
 // the home folder, but a path outside the account's folders as they are
-// spelt is granted no right at all (the folder comparisons themselves ignore
-// letter case, and on a case-sensitive disk "/srv/FTP" is not "/srv/ftp").
+// spelt is granted no right at all. Local paths compare with letter case, as
+// the disk does: "/srv/FTP" is not "/srv/ftp", and a folder configured as
+// one never lends its rights to the other. Aliases ignore letter case.
+//
+// The server's own files are never served, and the folder that holds them
+// is never renamed or removed (DataFolderGuard.h).
 //
 // A value type holding copies of the account and the current directory;
 // any thread may use its own instance.
@@ -66,11 +70,17 @@ public:
     // Whether the path lies at or below one of the account's folders,
     // compared as the file system does (with letter case), ".." resolved.
     bool IsInsideAccountFolders(const QString& strLocalPath) const;
+    // Whether a file or folder at one local path may be renamed to another:
+    // the new name must lie inside the account's folders, and its folder
+    // must grant renaming, and, when that is not the folder it comes from,
+    // uploading (and creating folders, for a folder).
+    bool MayMoveTo(const QString& strFromLocalPath, const QString& strToLocalPath, bool bFolder) const;
 
     // A file: ACCESS_OK when it exists (or, for FTP_UPLOAD, whatever it is)
     // and its folder grants the right. The file name is taken as given.
     int CheckFileAccess(const QString& strPath, int nRight, QString& strLocalPath) const;
-    // A folder: ACCESS_OK when it exists and has the right. An empty path is
+    // A folder: ACCESS_OK when it exists and has the right; renaming or
+    // removing the data folder or a folder above it is ACCESS_DENIED. An empty path is
     // the root for FTP_LIST. For FTP_CREATE_DIR a folder that does not exist
     // yet is judged by the right at its place (ACCESS_DIR_NOT_FOUND when it
     // may be created, with the local path set).
