@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QList>
 
-
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -226,7 +226,7 @@ private slots:
         AddConversation("destination outside", {{u"RNFR a.txt"_s, fileReady},
                                                 {u"RNTO ../stolen.txt"_s, denied},
                                                 {u"RNTO /../HOME/stolen.txt"_s, denied},
-                                                {u"RNTO pub/.."_s, u"450 Internal error renaming the file: \"/a.txt\"."_s},
+                                                {u"RNTO pub/.."_s, denied},
                                                 {u"RNFR config"_s, folderReady},
                                                 {u"RNTO /../config"_s, denied},
                                                 {u"RNTO /"_s, denied}});

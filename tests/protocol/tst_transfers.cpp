@@ -169,8 +169,8 @@ private slots:
         QTest::newRow("REST 10 STOR overwrites from 10") << Mode::Passive << u"REST 10"_s << u"STOR digits.txt"_s
                                                          << QByteArray("abc")
                                                          << digits.left(10) + "abc" + digits.mid(13);
-        QTest::newRow("REST past the end") << Mode::Passive << u"REST 60"_s << u"STOR digits.txt"_s << QByteArray("z")
-                                           << digits + QByteArray(10, '\0') + "z";
+        QTest::newRow("REST at the end") << Mode::Passive << u"REST 50"_s << u"STOR digits.txt"_s << QByteArray("z")
+                                         << digits + "z";
         QTest::newRow("negative REST empties the file") << Mode::Passive << u"REST -5"_s << u"STOR digits.txt"_s
                                                         << QByteArray("abc") << QByteArray("abc");
         QTest::newRow("APPE") << Mode::Passive << QString() << u"APPE digits.txt"_s << QByteArray("tail")

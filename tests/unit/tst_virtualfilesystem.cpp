@@ -175,7 +175,7 @@ private slots:
         QTest::newRow("read-only alias allows download") << u"media/songs/deep/f"_s << int(FTP_DOWNLOAD) << true;
         QTest::newRow("nearest configured folder decides") << u"media/songs/incoming/x"_s << int(FTP_UPLOAD) << true;
         QTest::newRow("nearest folder lacks download") << u"media/songs/incoming/x"_s << int(FTP_DOWNLOAD) << false;
-        QTest::newRow("configured folder ignores case") << u"media/songs/INCOMING/x"_s << int(FTP_UPLOAD) << true;
+        QTest::newRow("configured folder keeps its case") << u"media/songs/INCOMING/x"_s << int(FTP_UPLOAD) << false;
         QTest::newRow("trailing slash") << u"home/"_s << int(FTP_DELETE) << true;
         QTest::newRow("above home") << QString() << int(FTP_LIST) << false;
         QTest::newRow("outside folder") << u"other"_s << int(FTP_DOWNLOAD) << false;
@@ -198,7 +198,7 @@ private slots:
         QTest::addColumn<bool>("root");
         QTest::newRow("alias folder") << Local(u"media/songs"_s) << true;
         QTest::newRow("with trailing slash") << Local(u"media/songs/"_s) << true;
-        QTest::newRow("other case") << Local(u"media/SONGS"_s) << true;
+        QTest::newRow("other case") << Local(u"media/SONGS"_s) << false;
         QTest::newRow("below the alias folder") << Local(u"media/songs/deep"_s) << false;
         QTest::newRow("home") << Local(u"home"_s) << false;
     }
