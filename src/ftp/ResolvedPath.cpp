@@ -24,17 +24,19 @@ QString Resolved(const QString& strPath, int& rnLinksLeft)
             return strClean;
         strHead.truncate(std::max<qsizetype>(nSlash, 1));
     }
-    // The steps after it do not exist, but each may still be a link that
-    // leads nowhere yet.
+    // The step after it does not exist, but it may still be a link that
+    // leads nowhere yet; below a step that is not there, nothing is.
     QString strResult = strResolvedHead;
+    bool bMayBeLink = true;
     for (const QStringView step : QStringView(strClean).mid(strHead.size()).split(u'/', Qt::SkipEmptyParts)) {
         const QString strNext = JoinPath(strResult, step);
         const QFileInfo next(strNext);
-        if (!next.isSymLink() || --rnLinksLeft < 0) {
-            strResult = strNext;
+        if (bMayBeLink && next.isSymLink() && --rnLinksLeft >= 0) {
+            strResult = Resolved(next.symLinkTarget(), rnLinksLeft);
             continue;
         }
-        strResult = Resolved(next.symLinkTarget(), rnLinksLeft);
+        bMayBeLink = false;
+        strResult = strNext;
     }
     return strResult;
 }

@@ -1,0 +1,66 @@
+// Paths with their symbolic links followed, against a small tree made in a
+// temporary folder:
+//
+//   real/file
+//   toReal -> real          chain -> toReal
+//   dangling -> real/missing.txt (does not exist)
+//   loopA -> loopB -> loopA
+#include "ftp/ResolvedPath.h"
+#include "support/TestData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestResolvedPath : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_Dir;
+    QString m_strBase; // the temporary folder, itself resolved
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_Dir.isValid());
+        m_strBase = QFileInfo(m_Dir.path()).canonicalFilePath();
+        QVERIFY(QDir().mkpath(m_strBase + u"/real"_s));
+        QVERIFY(TestData::writeAll(m_strBase + u"/real/file"_s, "f"));
+        const QList<std::pair<QString, QString>> links{{u"real"_s, u"toReal"_s},
+                                                       {u"toReal"_s, u"chain"_s},
+                                                       {m_strBase + u"/real/missing.txt"_s, u"dangling"_s},
+                                                       {u"loopB"_s, u"loopA"_s},
+                                                       {u"loopA"_s, u"loopB"_s}};
+        for (const auto& [target, link] : links)
+            QVERIFY(QFile::link(target, m_strBase + u'/' + link));
+    }
+
+    void resolvedPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("resolved");
+        QTest::newRow("existing file") << u"real/file"_s << u"real/file"_s;
+        QTest::newRow("missing steps kept") << u"real/a/b"_s << u"real/a/b"_s;
+        QTest::newRow("link to a folder") << u"toReal/file"_s << u"real/file"_s;
+        QTest::newRow("link, then missing steps") << u"toReal/new/x"_s << u"real/new/x"_s;
+        QTest::newRow("link to a link") << u"chain/file"_s << u"real/file"_s;
+        QTest::newRow("link at the end that leads nowhere yet") << u"dangling"_s << u"real/missing.txt"_s;
+        QTest::newRow("dot steps") << u"./real/../toReal/."_s << u"real"_s;
+        QTest::newRow("a loop ends where the count runs out") << u"loopA"_s << u"loopA"_s;
+    }
+
+    void resolvedPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, resolved);
+        QCOMPARE(ResolvedPath(m_strBase + u'/' + path), m_strBase + u'/' + resolved);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestResolvedPath)
+#include "tst_resolvedpath.moc"
