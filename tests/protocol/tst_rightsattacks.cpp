@@ -16,11 +16,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Exchange
-{
-    QString strLine;
-    QString strReply;
-};
+// Command lines and the replies they must get, in order.
+using Exchanges = QList<std::pair<QString, QString>>;
 
 const QString strDenied = u"550 Permission denied."_s;
 const QString strTransferOpening = u"150 Opening BINARY mode data connection for file transfer."_s;
@@ -29,8 +26,6 @@ const QString strOffsetRefused = u"554 Restart offset beyond end of file."_s;
 constexpr qint64 kQuota = 1024 * 1024;
 
 } // namespace
-
-Q_DECLARE_METATYPE(QList<Exchange>)
 
 class TestRightsAttacks : public QObject
 {
@@ -52,14 +47,14 @@ private:
     // Logs in, makes a passive connection ready (so that a transfer that
     // should be refused would have one) and runs the exchanges; nothing may
     // arrive on the data connection.
-    void Converse(const QList<Exchange>& exchanges)
+    void Converse(const Exchanges& exchanges)
     {
         FtpTestClient client;
         QVERIFY(Session().Login(client));
         DataChannel data;
         QVERIFY(Session().OpenPassive(client, data));
-        for (const Exchange& exchange : exchanges)
-            QCOMPARE(client.command(exchange.strLine), exchange.strReply);
+        for (const auto& [line, reply] : exchanges)
+            QCOMPARE(client.command(line), reply);
         QByteArray leaked;
         (void)data.readAvailable(leaked);
         QCOMPARE(leaked, QByteArray());
@@ -85,8 +80,8 @@ private slots:
     void dataFolderKeepsItsGuard_data()
     {
         QTest::addColumn<QString>("home");
-        QTest::addColumn<QList<Exchange>>("exchanges");
-        const auto row = [](const char* name, const QString& home, const QList<Exchange>& exchanges) {
+        QTest::addColumn<Exchanges>("exchanges");
+        const auto row = [](const char* name, const QString& home, const Exchanges& exchanges) {
             QTest::newRow(name) << home << exchanges;
         };
         const QString share = u"home"_s;
@@ -112,7 +107,7 @@ private slots:
     void dataFolderKeepsItsGuard()
     {
         QFETCH(QString, home);
-        QFETCH(QList<Exchange>, exchanges);
+        QFETCH(Exchanges, exchanges);
         const QString strDataFolder = Files().Path(u"home/srvdata"_s);
         QVERIFY(QDir().mkpath(strDataFolder));
         SetAppDirectoryOverride(strDataFolder);
