@@ -247,6 +247,11 @@ void CControlSocket::StartUploadCommand(const QString& strArgument, bool bAppend
         return;
     m_pThread->SetStatusText(u"正在上傳："_s + TransferPathText(strLocalPath));
     m_pDataSocket->SetSpeedLimit(m_User.m_nMaxUploadSpeed);
+    // Other sessions of the account may have used space since this one
+    // logged in; the store holds what they all counted.
+    CUser stored;
+    if (m_User.m_nDiskSpaceMax != 0 && Server().GetUserManager().GetUser(m_User.m_strName, stored))
+        m_User.m_nDiskSpaceUsed = stored.m_nDiskSpaceUsed;
     m_pDataSocket->SetUploadRules(m_User.m_nDiskSpaceMax, m_User.m_nDiskSpaceUsed, Server().GetAllowQuotaOverflow(),
                                   Server().GetDeleteIncompleteUploads());
     m_pDataSocket->StartUpload(strLocalPath, m_nRestartOffset);

@@ -3,8 +3,9 @@
 // their protection by renaming the folder that holds them or reaching them
 // through a link, renaming a file into a folder that refuses uploads,
 // borrowing a folder's rights through a name in another letter case, and
-// overrunning the disk quota with a restart offset past the end of a file
-// and the refund of a sparse file. A test fails when its attack works.
+// overrunning the disk quota with a restart offset past the end of a file,
+// the refund of a sparse file or a second session. A test fails when its
+// attack works.
 #include "TransferSession.h"
 
 #include <QDir>
@@ -282,6 +283,32 @@ private slots:
         data.close();
         QCOMPARE(client.readReply(), u"452 Disk quota exceeded. Transfer aborted."_s);
         QVERIFY(QFileInfo(Files().Path(u"home/fill.bin"_s)).size() < kQuota - kUsed + 64 * 1024);
+    }
+
+    // Two sessions of one account, both logged in before either uploads,
+    // share one quota: the second upload stops where the quota ends.
+    void quotaCountsEverySessionOfTheAccount()
+    {
+        constexpr qint64 kUpload = 700 * 1024;
+        QVERIFY(Session().ChangeAccount([](CUser& user) { user.m_nDiskSpaceMax = kQuota; }));
+        FtpTestClient first;
+        FtpTestClient second;
+        QVERIFY(Session().Login(first) && Session().Login(second));
+        const QList<std::pair<FtpTestClient*, QString>> uploads{{&first, strComplete},
+                                                                {&second, u"452 Disk quota exceeded. Transfer aborted."_s}};
+        for (const auto& [client, reply] : uploads) {
+            DataChannel data;
+            QVERIFY(Session().OpenPassive(*client, data));
+            QCOMPARE(client->command(u"STOR up%1.bin"_s.arg(qintptr(client == &second))), strTransferOpening);
+            (void)data.sendAll(QByteArray(kUpload, 'u'));
+            data.close();
+            QCOMPARE(client->readReply(), reply);
+            // The bytes are counted once the data connection is gone.
+            QTRY_VERIFY(Session().UsedSpace() >= kUpload);
+        }
+        const qint64 nStored = QFileInfo(Files().Path(u"home/up0.bin"_s)).size()
+            + QFileInfo(Files().Path(u"home/up1.bin"_s)).size();
+        QVERIFY2(nStored < kQuota, qPrintable(QString::number(nStored)));
     }
 };
 
