@@ -106,9 +106,10 @@ qint64 CTransferFile::SizeOf(const QString& strPath)
     return stat(NativePath(strPath).constData(), &status) == 0 ? qint64(status.st_size) : 0;
 }
 
+// Not blocking: a pipe put in the file's place must not hold the thread.
 qint64 CTransferFile::StoredBytesOf(const QString& strPath)
 {
-    const int nFile = open(NativePath(strPath).constData(), O_RDONLY | O_CLOEXEC);
+    const int nFile = open(NativePath(strPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (nFile < 0)
         return 0;
     qint64 nStored = 0;
