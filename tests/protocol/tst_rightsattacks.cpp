@@ -294,12 +294,12 @@ private slots:
         FtpTestClient first;
         FtpTestClient second;
         QVERIFY(Session().Login(first) && Session().Login(second));
-        const QList<std::pair<FtpTestClient*, QString>> uploads{{&first, strComplete},
-                                                                {&second, u"452 Disk quota exceeded. Transfer aborted."_s}};
-        for (const auto& [client, reply] : uploads) {
+        const QList<std::tuple<FtpTestClient*, QString, QString>> uploads{
+            {&first, u"up0.bin"_s, strComplete}, {&second, u"up1.bin"_s, u"452 Disk quota exceeded. Transfer aborted."_s}};
+        for (const auto& [client, name, reply] : uploads) {
             DataChannel data;
             QVERIFY(Session().OpenPassive(*client, data));
-            QCOMPARE(client->command(u"STOR up%1.bin"_s.arg(qintptr(client == &second))), strTransferOpening);
+            QCOMPARE(client->command(u"STOR "_s + name), strTransferOpening);
             (void)data.sendAll(QByteArray(kUpload, 'u'));
             data.close();
             QCOMPARE(client->readReply(), reply);
