@@ -189,7 +189,7 @@ private slots:
     {
         QFETCH(QString, line);
         QFETCH(bool, mask);
-        QTEST(CommandTraceText(line, mask), "traced");
+        QTEST(CommandTraceText(line, ParseCommandLine(line), mask), "traced");
     }
 
     void decode_data()
