@@ -336,6 +336,25 @@ private slots:
         QTest::newRow("no password given")
             << L{u"user"_s, u"passwd"_s, u"bob"_s, u"--password-stdin"_s} << QByteArray() << 1
             << u"no password"_s;
+        QTest::newRow("add without a password option")
+            << L{u"user"_s, u"add"_s, u"eve"_s} << QByteArray() << 2 << u"--empty-password"_s;
+        QTest::newRow("both password options")
+            << L{u"user"_s, u"passwd"_s, u"bob"_s, u"--password-stdin"_s, u"--empty-password"_s}
+            << QByteArray() << 2 << u"exclude"_s;
+        QTest::newRow("add with an empty password on stdin")
+            << L{u"user"_s, u"add"_s, u"eve"_s, u"--password-stdin"_s} << QByteArray("\n") << 1 << u"empty"_s;
+        QTest::newRow("passwd with an empty password on stdin")
+            << L{u"user"_s, u"passwd"_s, u"bob"_s, u"--password-stdin"_s} << QByteArray("\r\n") << 1
+            << u"empty"_s;
+        QTest::newRow("set an empty password")
+            << L{u"user"_s, u"set"_s, u"bob"_s, u"PASSWORD"_s, QString()} << QByteArray() << 2
+            << u"--empty-password"_s;
+        QTest::newRow("name with a trailing space")
+            << L{u"user"_s, u"add"_s, u"eve "_s, u"--password-stdin"_s} << QByteArray("pw\n") << 2
+            << u"cannot be an account name"_s;
+        QTest::newRow("name with a tab")
+            << L{u"user"_s, u"add"_s, u"e\tve"_s, u"--password-stdin"_s} << QByteArray("pw\n") << 2
+            << u"cannot be an account name"_s;
         QTest::newRow("add with missing home")
             << L{u"user"_s, u"add"_s, u"eve"_s, u"--password-stdin"_s, u"--home"_s, u"/no/such/dir"_s}
             << QByteArray() << 1
