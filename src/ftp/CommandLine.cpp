@@ -80,7 +80,8 @@ qsizetype SecretStart(const QString& line, const CommandLine& command)
     qsizetype nWord = -1;
     if (command.strCommand == "ADDUSER"_L1)
         nWord = 1;
-    else if (command.strCommand == "SETATTR"_L1 && SiteWords(command.strArgument, 2)[1].toUpper() == "PASSWORD"_L1)
+    else if (command.strCommand == "SETATTR"_L1
+             && SiteWords(command.strArgument, 2)[1].toUpper() == "PASSWORD"_L1)
         nWord = 2;
     if (nWord < 0)
         return -1;

@@ -129,7 +129,9 @@ void CControlSocket::ProcessReceivedLines()
         try {
             RunCommand(m_strLastCommand);
         } catch (const std::exception&) {
-            PostTraceLine(u"處理指令: %1 發生錯誤"_s.arg(m_strLastCommand), 3);
+            const QString strTraced = CommandTraceText(m_strLastCommand, ParseCommandLine(m_strLastCommand),
+                                                       Server().GetMaskPassword());
+            PostTraceLine(u"處理指令: %1 發生錯誤"_s.arg(strTraced), 3);
             CloseAndQuit();
         }
     }

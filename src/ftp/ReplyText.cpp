@@ -20,27 +20,32 @@ bool NeedsEscape(QChar ch)
 QString EscapeOf(QChar ch)
 {
     switch (ch.unicode()) {
-    case u'\r': return u"\\r"_s;
-    case u'\n': return u"\\n"_s;
-    case 0x2028: return u"\\u2028"_s;
-    case 0x2029: return u"\\u2029"_s;
-    default: return QString::asprintf("\\x%02X", unsigned(ch.unicode()));
+    case u'\r':
+        return u"\\r"_s;
+    case u'\n':
+        return u"\\n"_s;
+    case 0x2028:
+        return u"\\u2028"_s;
+    case 0x2029:
+        return u"\\u2029"_s;
+    default:
+        return QString::asprintf("\\x%02X", unsigned(ch.unicode()));
     }
 }
 
 bool BeginsWithCode(QStringView line)
 {
-    return line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](QChar ch) {
-        return ch >= u'0' && ch <= u'9';
-    });
+    return line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3,
+                                           [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
 }
 
 } // namespace
 
-QString EscapeControlCharacters(QStringView text)
+QString EscapeControlCharacters(const QString& text)
 {
+    // Every trace line passes here: most need nothing and share the text.
     if (std::none_of(text.begin(), text.end(), NeedsEscape))
-        return text.toString();
+        return text;
     QString escaped;
     escaped.reserve(text.size() + 8);
     for (const QChar ch : text) {
@@ -73,7 +78,8 @@ QString CodedLinesReply(QStringView code, QStringView text)
 {
     QString reply;
     QStringView remaining = text;
-    for (qsizetype nEnd = remaining.indexOf(kLineEnd); nEnd >= 0; nEnd = remaining.indexOf(kLineEnd)) {
+    for (qsizetype nEnd = remaining.indexOf(kLineEnd); nEnd >= 0;
+         nEnd = remaining.indexOf(kLineEnd)) {
         reply += code + u"- "_s + remaining.left(nEnd) + kLineEnd;
         remaining = remaining.mid(nEnd + 2);
     }

@@ -10,7 +10,7 @@
 // The text with every control character (IsControlCharacter) but tab shown
 // as an escape: CR as "\r", LF as "\n", U+2028 and U+2029 as "\u2028" and
 // "\u2029", any other as "\x" and two hex digits. A backslash stays as it is.
-QString EscapeControlCharacters(QStringView text);
+QString EscapeControlCharacters(const QString& text);
 
 // A reply as it goes to the client. Only CR LF pairs separate its lines;
 // inside a line, control characters are escaped. A line between the first

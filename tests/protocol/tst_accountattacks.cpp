@@ -27,14 +27,11 @@ QString XmlError(const QString& strPath)
     return reader.hasError() ? reader.errorString() : QString();
 }
 
-QStringList NamesOf(const CUserManager& store)
+QList<CUser> AccountsOf(const CUserManager& store)
 {
     QList<CUser> users;
     store.GetUserList(users);
-    QStringList names;
-    for (const CUser& user : std::as_const(users))
-        names.append(user.m_strName);
-    return names;
+    return users;
 }
 
 qint64 Median(QList<qint64> values)
@@ -54,7 +51,10 @@ private:
 
     SessionHarness& Harness() { return *m_pHarness; }
     CUserManager& Users() { return Harness().Server().GetUserManager(); }
-    bool LoginAdmin(FtpTestClient& client) { return Harness().ConnectAndLogin(client, u"admin"_s, u"root pw"_s); }
+    bool LoginAdmin(FtpTestClient& client)
+    {
+        return Harness().ConnectAndLogin(client, u"admin"_s, u"root pw"_s);
+    }
 
     // Nanoseconds from sending "PASS wrong" after USER until the reply.
     qint64 WrongPasswordTime(const QString& strName)
@@ -92,10 +92,12 @@ private slots:
         QTest::addColumn<QString>("reply");
         const QString empty = u"501 A password must not be empty."_s;
         const QString done = u"200 SITE command successful."_s;
-        QTest::newRow("ADDUSER, two spaces") << u"SITE ADDUSER dave  pw"_s << u"200 User \"dave\" sucessfully added."_s;
+        QTest::newRow("ADDUSER, two spaces")
+            << u"SITE ADDUSER dave  pw"_s << u"200 User \"dave\" sucessfully added."_s;
         QTest::newRow("ADDUSER, spaces after the name") << u"SITE ADDUSER dave   "_s << empty;
         QTest::newRow("SETATTR without a value") << u"SITE SETATTR carol PASSWORD"_s << empty;
-        QTest::newRow("SETATTR, space without a value") << u"SITE SETATTR carol password "_s << empty;
+        QTest::newRow("SETATTR, space without a value")
+            << u"SITE SETATTR carol password "_s << empty;
         QTest::newRow("SETATTR, two spaces") << u"SITE SETATTR carol  PASSWORD  pw"_s << done;
     }
 
@@ -106,8 +108,8 @@ private slots:
         FtpTestClient admin;
         QVERIFY(LoginAdmin(admin));
         QTEST(admin.command(line), "reply");
-        for (const QString& strName : NamesOf(Users()))
-            QVERIFY2(!Users().CheckPassword(strName, u"any password"_s), qPrintable(strName));
+        for (const CUser& user : AccountsOf(Users()))
+            QVERIFY2(!user.CheckPassword(u"any password"_s), qPrintable(user.m_strName));
         FtpTestClient guesser;
         QVERIFY(Harness().Connect(guesser));
         QVERIFY(guesser.expectAfter(u"USER dave"_s, 331));
@@ -131,14 +133,14 @@ private slots:
     void namesThatWouldChangeAreRefused()
     {
         QFETCH(QString, line);
-        const QStringList before = NamesOf(Users());
+        const QList<CUser> before = AccountsOf(Users());
         FtpTestClient admin;
         QVERIFY(LoginAdmin(admin));
         const QString reply = admin.command(line);
         QVERIFY2(reply.startsWith(u"501 Invalid user name \""_s), qPrintable(reply));
-        QCOMPARE(NamesOf(Users()), before);
+        QCOMPARE(AccountsOf(Users()), before);
         QVERIFY(Users().LoadFromFile());
-        QCOMPARE(NamesOf(Users()), before);
+        QCOMPARE(AccountsOf(Users()), before);
     }
 
     void ipEntriesThatWouldChangeAreRefused_data()
@@ -174,7 +176,8 @@ private slots:
         admin.command(u"SITE ADDIP \x02"_s);
         QCOMPARE(admin.command(u"SITE ADDPATH carol %1 al\x01i\x1Bs"_s.arg(strFolder)),
                  u"200 SITE command successful."_s);
-        QCOMPARE(admin.command(u"SITE ADDPATH carol %1 😀"_s.arg(strFolder)), u"200 SITE command successful."_s);
+        QCOMPARE(admin.command(u"SITE ADDPATH carol %1 😀"_s.arg(strFolder)),
+                 u"200 SITE command successful."_s);
         QCOMPARE(XmlError(CUserManager::FilePath()), QString());
         QCOMPARE(XmlError(CSecurityManager::FilePath()), QString());
     }
@@ -200,8 +203,9 @@ private slots:
             refused.append(WrongPasswordTime(name));
         }
         QVERIFY(!known.contains(-1) && !refused.contains(-1));
-        QVERIFY2(Median(refused) * 3 >= Median(known),
-                 qPrintable(u"refused %1 ns, known %2 ns"_s.arg(Median(refused)).arg(Median(known))));
+        QVERIFY2(
+            Median(refused) * 3 >= Median(known),
+            qPrintable(u"refused %1 ns, known %2 ns"_s.arg(Median(refused)).arg(Median(known))));
     }
 };
 

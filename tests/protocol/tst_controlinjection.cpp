@@ -27,7 +27,10 @@ private:
     std::unique_ptr<SessionHarness> m_pHarness;
 
     SessionHarness& Harness() { return *m_pHarness; }
-    bool LoginAdmin(FtpTestClient& client) { return Harness().ConnectAndLogin(client, u"admin"_s, u"root pw"_s); }
+    bool LoginAdmin(FtpTestClient& client)
+    {
+        return Harness().ConnectAndLogin(client, u"admin"_s, u"root pw"_s);
+    }
 
     QStringList AllConnectionTraces()
     {
@@ -65,12 +68,14 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("reply");
         QTest::newRow("USER with a forged line")
-            << u"USER x\nL0 [999] admin logged in"_s << u"331 Password required for x\\nL0 [999] admin logged in"_s;
+            << u"USER x\nL0 [999] admin logged in"_s
+            << u"331 Password required for x\\nL0 [999] admin logged in"_s;
         QTest::newRow("carriage return") << u"HELP a\rb"_s << u"501 Unknown command a\\rb"_s;
         QTest::newRow("other controls, tab kept")
             << u"TYPE x\x01\x1B\x7F\ty"_s << u"504 Type X\\x01\\x1B\\x7F\tY not implemented."_s;
         QTest::newRow("line separator") << u"HELP a\u2028b"_s << u"501 Unknown command a\\u2028b"_s;
-        QTest::newRow("SITE reply") << u"SITE DESCUSER a\nb"_s << u"533 User \"a\\nb\" does not exist."_s;
+        QTest::newRow("SITE reply")
+            << u"SITE DESCUSER a\nb"_s << u"533 User \"a\\nb\" does not exist."_s;
     }
 
     // Neither the client nor the trace sees a line the client made up.
@@ -117,9 +122,11 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("reply");
         QTest::newRow("LISTUSER") << u"SITE LISTUSER"_s
-                                  << u"200- Users in database:\r\nadmin\r\ncarol\r\n 200 x\r\n"_s + strDone;
+                                  << u"200- Users in database:\r\nadmin\r\ncarol\r\n 200 x\r\n"_s +
+                                         strDone;
         QTest::newRow("LISTIP") << u"SITE LISTIP"_s
-                                << u"200- IP Addresses in IP filter:\r\n 200 y\r\n 421-z\r\n"_s + strDone;
+                                << u"200- IP Addresses in IP filter:\r\n 200 y\r\n 421-z\r\n"_s +
+                                       strDone;
     }
 
     void storedTextCannotEndAList()
@@ -150,12 +157,14 @@ private slots:
         QTest::addColumn<QString>("traced");
         QTest::newRow("SITE PASS") << u"SITE PASS s3cret"_s << u"SITE PASS ******"_s;
         QTest::newRow("OPTS PASS") << u"opts pass s3cret"_s << u"opts pass ******"_s;
-        QTest::newRow("ADDUSER without SITE") << u"ADDUSER dave s3cret"_s << u"ADDUSER dave ******"_s;
-        QTest::newRow("OPTS ADDUSER") << u"OPTS ADDUSER dave s3cret"_s << u"OPTS ADDUSER dave ******"_s;
+        QTest::newRow("ADDUSER without SITE")
+            << u"ADDUSER dave s3cret"_s << u"ADDUSER dave ******"_s;
+        QTest::newRow("OPTS ADDUSER")
+            << u"OPTS ADDUSER dave s3cret"_s << u"OPTS ADDUSER dave ******"_s;
         QTest::newRow("SETATTR without SITE")
             << u"setattr carol password s3cret"_s << u"setattr carol password ******"_s;
-        QTest::newRow("SETATTR, two spaces")
-            << u"SITE SETATTR carol  PASSWORD  s3cret"_s << u"SITE SETATTR carol  PASSWORD  ******"_s;
+        QTest::newRow("SETATTR, two spaces") << u"SITE SETATTR carol  PASSWORD  s3cret"_s
+                                             << u"SITE SETATTR carol  PASSWORD  ******"_s;
     }
 
     // Whichever way a password reaches the command that uses it, the trace
