@@ -129,8 +129,8 @@ void CControlSocket::ProcessReceivedLines()
         try {
             RunCommand(m_strLastCommand);
         } catch (const std::exception&) {
-            const QString strTraced = CommandTraceText(m_strLastCommand, ParseCommandLine(m_strLastCommand),
-                                                       Server().GetMaskPassword());
+            const QString strTraced = CommandTraceText(
+                m_strLastCommand, ParseCommandLine(m_strLastCommand), Server().GetMaskPassword());
             PostTraceLine(u"處理指令: %1 發生錯誤"_s.arg(strTraced), 3);
             CloseAndQuit();
         }
