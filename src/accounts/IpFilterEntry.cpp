@@ -1,6 +1,7 @@
 #include "accounts/IpFilterEntry.h"
 
 #include "foundation/NetAddress.h"
+#include "foundation/StringHelpers.h"
 
 #include <QStringList>
 
@@ -67,4 +68,9 @@ bool IsIPInRange(const QString& low, const QString& high, const QString& address
         return false;
     const QString normalisedAddress = NormaliseForRange(address);
     return NormaliseForRange(low) <= normalisedAddress && normalisedAddress <= NormaliseForRange(high);
+}
+
+bool IsValidIPEntry(QStringView entry)
+{
+    return IsTrimmedSingleLine(entry);
 }

@@ -23,3 +23,8 @@ bool IsIPEntryMatch(const QString& entry, const QString& address);
 // other texts compare unchanged, in plain character order. A range whose low
 // end lies above its high end contains nothing.
 bool IsIPInRange(const QString& low, const QString& high, const QString& address);
+
+// True for an entry the list may take: no control character and no white
+// space at either end, so that it reads back from iplist.xml exactly as
+// written and matches the same addresses after a restart.
+bool IsValidIPEntry(QStringView entry);

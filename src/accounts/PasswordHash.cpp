@@ -37,6 +37,12 @@ bool ConstantTimeEquals(const QByteArray& a, const QByteArray& b)
     return difference == 0;
 }
 
+const QString& StandInHash()
+{
+    static const QString hash = HashPassword(QStringLiteral("stands for no account"));
+    return hash;
+}
+
 } // namespace
 
 QString HashPassword(const QString& password)
@@ -53,10 +59,20 @@ bool VerifyPassword(const QString& password, const QString& hash)
     // Only "$" settings reach crypt: a setting of two plain characters would
     // select the old DES method instead of failing.
     const QByteArray stored = hash.toUtf8();
-    if (!stored.startsWith('$'))
+    if (!stored.startsWith('$')) {
+        SpendPasswordCheck(password);
         return false;
+    }
     const QByteArray computed = Crypt(password.toUtf8(), stored.constData());
     return !computed.isEmpty() && ConstantTimeEquals(computed, stored);
+}
+
+void SpendPasswordCheck(const QString& password)
+{
+    // Without randomness for a salt the stand-in is the locked marker, and
+    // there is nothing to spend the time on.
+    if (StandInHash().startsWith(u'$'))
+        VerifyPassword(password, StandInHash());
 }
 
 bool IsPasswordHash(const QString& text)

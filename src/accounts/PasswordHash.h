@@ -16,8 +16,13 @@ QString HashPassword(const QString& password);
 
 // True when `password` hashes to `hash`. The result of the hash is compared in
 // constant time. Anything that is not a hash (empty text, the locked marker,
-// a damaged string) matches no password.
+// a damaged string) matches no password, after the same work as a check.
 bool VerifyPassword(const QString& password, const QString& hash);
+
+// Runs the check of VerifyPassword against a hash that stands for no
+// account (made once, at the same cost as every other), so that refusing an
+// unknown or disabled account takes as long as refusing a wrong password.
+void SpendPasswordCheck(const QString& password);
 
 // True for text that HashPassword can have produced: a crypt string, which
 // begins with "$", or the locked marker "*".

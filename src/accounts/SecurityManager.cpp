@@ -45,6 +45,13 @@ bool CSecurityManager::UpdateIPList(const QStringList& list)
         // The file is written under the lock so that concurrent updates reach
         // the disk in the order they reached the list.
         QMutexLocker locker(&m_Lock);
+        // Entries read from a hand-edited file stay, so that blocking an
+        // address never fails because of them.
+        const bool bValid = std::all_of(list.cbegin(), list.cend(), [this](const QString& entry) {
+            return IsValidIPEntry(entry) || m_IPArray.contains(entry);
+        });
+        if (!bValid)
+            return false;
         m_IPArray = list;
         saved = WriteIPListFile(FilePath(), m_IPArray);
         listener = m_ChangeListener;

@@ -30,7 +30,8 @@ public:
     QStringList GetIPList() const;
     // Replaces the list, writes it to the file and then tells the change
     // listener. The list in memory keeps the change even when the write
-    // fails; the result is the write's.
+    // fails; the result is the write's. False, with nothing changed, when an
+    // entry the list does not hold yet is not valid (IsValidIPEntry).
     bool UpdateIPList(const QStringList& list);
 
     // True when some entry matches the address (see IpFilterEntry.h).

@@ -1,8 +1,10 @@
 #include "accounts/UserManager.h"
 
+#include "accounts/PasswordHash.h"
 #include "accounts/UsersFile.h"
 #include "foundation/AppDirectory.h"
 #include "foundation/AppSettings.h"
+#include "foundation/StringHelpers.h"
 
 #include <QMutexLocker>
 
@@ -70,12 +72,41 @@ bool CUserManager::CheckPassword(const QString& name, const QString& password) c
     return CUser::CheckPasswordHash(hash, password);
 }
 
-void CUserManager::UpdateUserList(const QList<CUser>& users)
+bool CUserManager::Authenticate(const QString& name, const QString& password, CUser& user) const
+{
+    CUser account;
+    if (!GetUser(name, account) || account.m_bAccountDisabled) {
+        SpendPasswordCheck(password);
+        return false;
+    }
+    if (!account.CheckPassword(password))
+        return false;
+    user = account;
+    return true;
+}
+
+bool CUserManager::IsValidUserName(QStringView name)
+{
+    return !name.isEmpty() && IsTrimmedSingleLine(name);
+}
+
+bool CUserManager::UpdateUserList(const QList<CUser>& users)
 {
     const QString path = FilePath();
     const QMutexLocker locker(&m_Lock);
+    // Names read from a hand-edited file stay as they are; new ones must be
+    // valid.
+    const auto isHeld = [this](const QString& name) {
+        return std::any_of(m_UserArray.cbegin(), m_UserArray.cend(),
+                           [&](const CUser& held) { return held.m_strName == name; });
+    };
+    for (const CUser& user : users) {
+        if (!isHeld(user.m_strName) && !IsValidUserName(user.m_strName))
+            return false;
+    }
     m_UserArray = users;
     CommitLocked(path);
+    return true;
 }
 
 bool CUserManager::AddUser(const QString& name, const QString& password)
@@ -90,7 +121,7 @@ bool CUserManager::AddUser(const QString& name, const QString& password)
     user.m_DirectoryArray.append(home);
 
     return Apply(name, ACCOUNT_ADDED, [&] {
-        if (FindUser(name) >= 0)
+        if (!MayTakeName(-1, name))
             return false;
         m_UserArray.append(user);
         return true;
@@ -104,7 +135,13 @@ bool CUserManager::DeleteUser(const QString& name)
 
 bool CUserManager::UpdateUser(const QString& name, const CUser& user)
 {
-    return ApplyToUser(name, ACCOUNT_CHANGED, [&](qsizetype index) { m_UserArray[index] = user; });
+    return Apply(name, ACCOUNT_CHANGED, [&] {
+        const qsizetype index = FindUser(name);
+        if (index < 0 || !MayTakeName(index, user.m_strName))
+            return false;
+        m_UserArray[index] = user;
+        return true;
+    });
 }
 
 void CUserManager::AddDiskSpaceUsed(const QString& name, qint64 nBytes)
@@ -156,6 +193,16 @@ qsizetype CUserManager::FindUser(const QString& name) const
             return i;
     }
     return -1;
+}
+
+// An account keeps the name it has, even one read from a hand-edited file
+// that would not be valid now; a new name must be valid and free.
+bool CUserManager::MayTakeName(qsizetype index, const QString& name) const
+{
+    if (index >= 0 && m_UserArray[index].m_strName == name)
+        return true;
+    const qsizetype holder = FindUser(name);
+    return IsValidUserName(name) && (holder < 0 || holder == index);
 }
 
 QString CUserManager::DefaultHome() const

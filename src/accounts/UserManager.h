@@ -57,21 +57,35 @@ public:
     // The hash is checked outside the lock, so logins do not queue behind
     // each other.
     bool CheckPassword(const QString& name, const QString& password) const;
+    // The login test: true, with the account copied into `user`, when the
+    // account exists, is enabled and `password` opens it. An unknown or
+    // disabled account costs a hash check like any other, so the time taken
+    // does not tell which accounts exist.
+    bool Authenticate(const QString& name, const QString& password, CUser& user) const;
+
+    // True for a name an account may be given: not empty, no control
+    // character, no white space at either end, so that it reads back from
+    // users.xml exactly as written. Every change that creates or renames an
+    // account refuses any other name.
+    static bool IsValidUserName(QStringView name);
 
     // The changes below are written to the file before they return. A write
     // that fails is not reported: the store keeps the change in memory.
 
     // Replaces every account with copies of `users`, in order. No
-    // notification: the caller is the one who shows the accounts.
-    void UpdateUserList(const QList<CUser>& users);
-    // False when the name exists. Otherwise appends an account with the
-    // defaults of CUser, that name and password, and one home folder at the
-    // DefaultHome setting with the download right only; notifies ADDED.
+    // notification: the caller is the one who shows the accounts. False, with
+    // nothing changed, when a name the store does not hold yet is not valid.
+    bool UpdateUserList(const QList<CUser>& users);
+    // False when the name exists or is not valid. Otherwise appends an
+    // account with the defaults of CUser, that name and password, and one
+    // home folder at the DefaultHome setting with the download right only;
+    // notifies ADDED.
     bool AddUser(const QString& name, const QString& password);
     // False when unknown; otherwise removes the account and notifies DELETED.
     bool DeleteUser(const QString& name);
-    // False when unknown; otherwise replaces the account, its name included
-    // (so this also renames), and notifies CHANGED.
+    // False when unknown, or when it renames the account to a name that is
+    // not valid or that another account has; otherwise replaces the
+    // account, its name included, and notifies CHANGED.
     bool UpdateUser(const QString& name, const CUser& user);
     // Quota bookkeeping; nothing happens for an unknown name. The used space
     // never rises above m_nDiskSpaceMax (so it stays 0 without a quota) and
@@ -98,6 +112,9 @@ private:
     quint64 ChangeCount() const;
     // The index of the first account named `name`, or -1. Lock held.
     qsizetype FindUser(const QString& name) const;
+    // Whether the account at `index` (-1 for a new one) may be called
+    // `name`. Lock held.
+    bool MayTakeName(qsizetype index, const QString& name) const;
     QString DefaultHome() const;
     // Counts a change and writes the store to `path`. Lock held.
     void CommitLocked(const QString& path);

@@ -3,7 +3,6 @@
 #include "server/AccountAttribute.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <iterator>
 
 using namespace Qt::StringLiterals;
@@ -83,16 +82,22 @@ bool ParseUserCommand(CArgumentReader& reader, CDaemonOptions& options, QString&
     return true;
 }
 
-bool IsOneOf(DaemonCommand command, std::initializer_list<DaemonCommand> commands)
+// The commands that give an account a password.
+bool SetsPassword(DaemonCommand command)
 {
-    return std::find(commands.begin(), commands.end(), command) != commands.end();
+    return command == DaemonCommand::UserAdd || command == DaemonCommand::UserPassword;
 }
 
+// A password comes from standard input; an account without one (which any
+// password opens) only when the operator says so.
 bool CheckCombination(const CDaemonOptions& options, QString& strError)
 {
-    if (options.command == DaemonCommand::UserPassword && !options.bPasswordStdin)
-        strError =
-            u"user passwd reads the new password from standard input: add --password-stdin"_s;
+    if (options.bPasswordStdin && options.bEmptyPassword)
+        strError = u"--password-stdin and --empty-password exclude each other"_s;
+    else if (SetsPassword(options.command) && !options.bPasswordStdin && !options.bEmptyPassword)
+        strError = u"user %1 reads the password from standard input: add --password-stdin "
+                   "(or --empty-password for an account that any password opens)"_s
+                       .arg(options.command == DaemonCommand::UserAdd ? u"add"_s : u"passwd"_s);
     else if (options.nPort && options.command != DaemonCommand::Serve)
         strError = u"--port applies only when the server runs"_s;
     return strError.isEmpty();
@@ -122,10 +127,10 @@ std::optional<CDaemonOptions> ParseDaemonOptions(const QStringList& arguments, Q
         } else if (word == u"user" && options.command == DaemonCommand::Serve) {
             if (!ParseUserCommand(reader, options, strError))
                 return std::nullopt;
-        } else if (word == u"--password-stdin" &&
-                   IsOneOf(options.command,
-                           {DaemonCommand::UserAdd, DaemonCommand::UserPassword})) {
+        } else if (word == u"--password-stdin" && SetsPassword(options.command)) {
             options.bPasswordStdin = true;
+        } else if (word == u"--empty-password" && SetsPassword(options.command)) {
+            options.bEmptyPassword = true;
         } else if (word == u"--home" && options.command == DaemonCommand::UserAdd) {
             const auto home = reader.ValueOf(word, strError);
             if (!home)
@@ -147,13 +152,16 @@ QString DaemonUsage()
            u"  tarvexd [--data-dir DIR] [--port N]\n"
            u"      Runs the FTP server with the settings of DIR/Tarvex.ini until SIGTERM or "
            u"SIGINT.\n"
-           u"  tarvexd [--data-dir DIR] user add NAME [--password-stdin] [--home FOLDER]\n"
+           u"  tarvexd [--data-dir DIR] user add NAME (--password-stdin | --empty-password) "
+           u"[--home FOLDER]\n"
            u"  tarvexd [--data-dir DIR] user del NAME\n"
            u"  tarvexd [--data-dir DIR] user list\n"
-           u"  tarvexd [--data-dir DIR] user passwd NAME --password-stdin\n"
+           u"  tarvexd [--data-dir DIR] user passwd NAME (--password-stdin | --empty-password)\n"
            u"  tarvexd [--data-dir DIR] user set NAME ATTRIBUTE VALUE\n"
            u"      Attributes: "_s +
            AccountAttributeNames().join(u", "_s) +
            u".\n"
+           u"      --password-stdin reads the password from the first line of standard input;\n"
+           u"      --empty-password leaves the account without one, so any password opens it.\n"
            u"      Account changes reach a running server when it starts again.\n"_s;
 }

@@ -6,10 +6,10 @@
 
 // What the command line of tarvexd asks for:
 //   tarvexd [--data-dir DIR] [--port N]
-//   tarvexd [--data-dir DIR] user add NAME [--password-stdin] [--home DIR]
+//   tarvexd [--data-dir DIR] user add NAME (--password-stdin | --empty-password) [--home DIR]
 //   tarvexd [--data-dir DIR] user del NAME
 //   tarvexd [--data-dir DIR] user list
-//   tarvexd [--data-dir DIR] user passwd NAME --password-stdin
+//   tarvexd [--data-dir DIR] user passwd NAME (--password-stdin | --empty-password)
 //   tarvexd [--data-dir DIR] user set NAME ATTRIBUTE VALUE
 enum class DaemonCommand
 {
@@ -30,6 +30,7 @@ struct CDaemonOptions
     QString strUserName;
     QString strHome; // user add: the home folder; empty: DefaultHome
     bool bPasswordStdin = false;
+    bool bEmptyPassword = false; // the operator asks for an account any password opens
     QString strAttribute; // user set
     QString strValue;     // user set
 };

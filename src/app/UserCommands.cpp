@@ -80,15 +80,20 @@ private:
                                     : Fail(u"cannot write %1"_s.arg(CUserManager::FilePath()));
     }
 
-    // The password the command sets: empty without --password-stdin.
+    // The password the command sets: empty only with --empty-password.
     // nullopt, after saying why, when there is none to use.
     std::optional<QString> Password() const
     {
-        if (!m_Options.bPasswordStdin)
+        if (m_Options.bEmptyPassword)
             return QString();
         const std::optional<QString> password = ReadPasswordLine();
         if (!password) {
             WriteError(u"no password on standard input"_s);
+            return std::nullopt;
+        }
+        if (password->isEmpty()) {
+            WriteError(u"the password on standard input is empty; --empty-password makes an "
+                       "account that any password opens"_s);
             return std::nullopt;
         }
         // A password too long to hash would lock the account.
@@ -108,6 +113,10 @@ private:
                 return Fail(u"\"%1\" is not an existing folder"_s.arg(m_Options.strHome));
             home = QDir::cleanPath(folder.absoluteFilePath());
         }
+        if (!CUserManager::IsValidUserName(Name()))
+            return Fail(u"\"%1\" cannot be an account name: it must not be empty, begin or end "
+                        "with white space, or hold control characters"_s.arg(Name()),
+                        EXIT_USAGE);
         if (CUser existing; m_Store.GetUser(Name(), existing))
             return AccountExists();
         const std::optional<QString> password = Password();
@@ -174,6 +183,10 @@ private:
         case AttributeResult::DirectoryNotFound:
             return Fail(u"\"%1\" is not an existing folder"_s.arg(
                 QString(m_Options.strValue).replace(u'+', u' ')));
+        case AttributeResult::EmptyPassword:
+            return Fail(u"an empty password makes an account that any password opens: "
+                        "user passwd %1 --empty-password"_s.arg(Name()),
+                        EXIT_USAGE);
         case AttributeResult::Changed:
             break;
         }

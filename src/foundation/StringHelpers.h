@@ -9,3 +9,14 @@
 // Returns the number of pieces plus one: callers that expect n pieces test
 // for n + 1 (a PORT argument of six numbers gives 7).
 int SplitString(const QString& text, QChar separator, QStringList& parts);
+
+// The characters that can end or break a line somewhere the text goes (a
+// reply, the trace, a data file, a terminal): C0 controls (tab included),
+// DEL, C1 controls and the Unicode line and paragraph separators.
+bool IsControlCharacter(QChar ch);
+
+// Text that a data file keeps exactly as it is, as account names and IP
+// filter entries must be: no control character and no white space at either
+// end (the XML reader trims values and drops tabs and line breaks). The
+// empty text is such a text.
+bool IsTrimmedSingleLine(QStringView text);

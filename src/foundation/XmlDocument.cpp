@@ -36,6 +36,42 @@ bool ReadDecimal(QStringView text, quint64& number)
     return digits > 0;
 }
 
+// A character beyond the BMP is referenced by its code point (a reference to
+// each half of a surrogate pair is no character to an XML parser) and read
+// back as the pair. Larger numbers keep their low 16 bits.
+void AppendReferencedCharacter(quint64 number, QString& decoded)
+{
+    if (number > 0xFFFF && number <= 0x10FFFF) {
+        const char32_t codePoint = char32_t(number);
+        decoded += QChar(QChar::highSurrogate(codePoint));
+        decoded += QChar(QChar::lowSurrogate(codePoint));
+        return;
+    }
+    decoded += QChar(char16_t(number & 0xFFFF));
+}
+
+QString NumericReference(char32_t codePoint)
+{
+    return u"&#"_s + QString::number(quint32(codePoint)) + u';';
+}
+
+// What XML 1.0 allows nowhere, not even as a reference: the C0 controls
+// other than tab, CR and LF, a surrogate without its other half, U+FFFE and
+// U+FFFF. Written as U+FFFD, so every file stays readable by any XML parser.
+bool IsForbiddenInXml(QChar ch)
+{
+    const char16_t code = ch.unicode();
+    return (code < 0x20 && code != u'\t' && code != u'\r' && code != u'\n') || ch.isSurrogate()
+        || code == 0xFFFE || code == 0xFFFF;
+}
+
+// Load drops these from the whole text before parsing; written as
+// references they come back.
+bool IsDroppedByReader(QChar ch)
+{
+    return ch == u'\t' || ch == u'\r' || ch == u'\n';
+}
+
 QString Tabs(int count)
 {
     return QString(qMax(count, 0), u'\t');
@@ -302,7 +338,8 @@ QString CXmlDocument::EncodeText(QStringView text, bool encodeQuotes)
 {
     QString encoded;
     encoded.reserve(text.size());
-    for (const QChar ch : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
         switch (ch.unicode()) {
         case u'&': encoded += u"&amp;"; break;
         case u'<': encoded += u"&lt;"; break;
@@ -310,13 +347,16 @@ QString CXmlDocument::EncodeText(QStringView text, bool encodeQuotes)
         case u'"': encoded += encodeQuotes ? u"&quot;"_s : QString(ch); break;
         case u'\'': encoded += encodeQuotes ? u"&apos;"_s : QString(ch); break;
         default:
-            // Every non-ASCII code unit (each half of a surrogate pair on its
-            // own) becomes a numeric reference, which DecodeText turns back
-            // into the same code unit.
-            if (ch.unicode() > 127)
-                encoded += u"&#"_s + QString::number(ch.unicode()) + u';';
-            else
+            if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                encoded += NumericReference(QChar::surrogateToUcs4(ch, text[i + 1]));
+                ++i;
+            } else if (IsForbiddenInXml(ch)) {
+                encoded += NumericReference(QChar::ReplacementCharacter);
+            } else if (ch.unicode() > 127 || IsDroppedByReader(ch)) {
+                encoded += NumericReference(ch.unicode());
+            } else {
                 encoded += ch;
+            }
         }
     }
     return encoded;
@@ -346,7 +386,7 @@ QString CXmlDocument::DecodeText(QStringView text)
         } else if (rest.startsWith(u'#')) {
             quint64 number = 0;
             if (ReadDecimal(rest.sliced(1), number))
-                decoded += QChar(char16_t(number & 0xFFFF)); // one 16-bit code unit
+                AppendReferencedCharacter(number, decoded);
             const qsizetype semicolon = text.indexOf(u';', i);
             if (semicolon < 0)
                 break; // an unterminated reference swallows the rest

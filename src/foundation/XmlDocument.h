@@ -62,6 +62,11 @@ public:
     CXmlElement* GetFirstChild(CXmlElement* parent);
     CXmlElement* GetNextChild(CXmlElement* parent);
 
+    // "&", "<", ">" (and the quotes when asked) as entities; every non-ASCII
+    // character, tab, CR and LF as a numeric reference (a character beyond
+    // the BMP as one reference to its code point). What XML 1.0 forbids
+    // (other C0 controls, a lone surrogate, U+FFFE, U+FFFF) is written as
+    // U+FFFD, so the file stays well-formed.
     static QString EncodeText(QStringView text, bool encodeQuotes = false);
     static QString DecodeText(QStringView text);
 

@@ -1,6 +1,7 @@
 #include "ftp/CommandLine.h"
 
 #include "foundation/CodePage.h"
+#include "ftp/SiteArguments.h"
 
 #include <QLatin1StringView>
 
@@ -14,6 +15,7 @@ struct WordSplit
 {
     QString strWord;
     QString strRest;
+    qsizetype nRestStart; // where the rest begins in the text
 };
 
 // The part before the first space and everything after it; without a space
@@ -22,8 +24,17 @@ WordSplit SplitAtFirstSpace(const QString& text)
 {
     const qsizetype space = text.indexOf(u' ');
     if (space < 0)
-        return {text, QString()};
-    return {text.left(space), text.mid(space + 1)};
+        return {text, QString(), text.size()};
+    return {text.left(space), text.mid(space + 1), space + 1};
+}
+
+// The command becomes the argument's first word, the argument the rest.
+void TakeFirstWordAsCommand(CommandLine& command)
+{
+    const WordSplit split = SplitAtFirstSpace(command.strArgument);
+    command.strCommand = split.strWord.toUpper();
+    command.strArgument = split.strRest;
+    command.nArgumentStart += split.nRestStart;
 }
 
 // Telnet control bytes in front of the word (an interrupt sequence sent with
@@ -39,49 +50,43 @@ void RewriteSite(CommandLine& command)
 {
     if (command.strCommand != "SITE"_L1)
         return;
-    const WordSplit split = SplitAtFirstSpace(command.strArgument);
-    command.strCommand = split.strWord.toUpper();
-    command.strArgument = split.strRest;
+    TakeFirstWordAsCommand(command);
     if (command.strCommand == "HELP"_L1)
         command.strCommand = u"SITEHELP"_s;
 }
 
 // "OPTS UTF8 ON" runs UTF8 with argument "ON"; an OPTS line without a value
-// stays an OPTS command.
+// stays an OPTS command. The whole argument is upper-cased; splitting it
+// first keeps the argument's place in the line.
 void RewriteOpts(CommandLine& command)
 {
     if (command.strCommand != "OPTS"_L1)
         return;
-    command.strArgument = command.strArgument.toUpper();
-    if (!command.strArgument.contains(u' '))
+    if (!command.strArgument.contains(u' ')) {
+        command.strArgument = command.strArgument.toUpper();
         return;
-    const WordSplit split = SplitAtFirstSpace(command.strArgument);
-    command.strCommand = split.strWord;
-    command.strArgument = split.strRest;
+    }
+    TakeFirstWordAsCommand(command);
+    command.strArgument = command.strArgument.toUpper();
 }
 
-// Where the passwords of a password-carrying command begin in the raw line,
-// -1 when it carries none: PSWD (old and new password), SITE ADDUSER (after
-// the account name) and SITE SETATTR with the PASSWORD attribute.
-qsizetype SecretArgumentStart(const QString& line)
+// Where the passwords of the command begin in the line, -1 when it carries
+// none. Words are counted in the argument's own text, which OPTS has not
+// upper-cased, split at spaces as the SITE commands split them.
+qsizetype SecretStart(const QString& line, const CommandLine& command)
 {
-    const std::optional<CommandLine> command = ParseCommandLine(line);
-    if (!command)
+    if (command.strCommand == "PASS"_L1 || command.strCommand == "PSWD"_L1)
+        return command.nArgumentStart;
+    qsizetype nWord = -1;
+    if (command.strCommand == "ADDUSER"_L1)
+        nWord = 1;
+    else if (command.strCommand == "SETATTR"_L1
+             && SiteWords(command.strArgument, 2)[1].toUpper() == "PASSWORD"_L1)
+        nWord = 2;
+    if (nWord < 0)
         return -1;
-    const QString& argument = command->strArgument;
-    const qsizetype argumentStart = line.size() - argument.size();
-    if (command->strCommand == "PSWD"_L1)
-        return argumentStart;
-    const WordSplit account = SplitAtFirstSpace(argument);
-    const qsizetype afterAccount = argumentStart + account.strWord.size() + 1;
-    if (command->strCommand == "ADDUSER"_L1)
-        return account.strRest.isEmpty() ? -1 : afterAccount;
-    if (command->strCommand == "SETATTR"_L1) {
-        const WordSplit attribute = SplitAtFirstSpace(account.strRest);
-        if (attribute.strWord.toUpper() == "PASSWORD"_L1 && !attribute.strRest.isEmpty())
-            return afterAccount + attribute.strWord.size() + 1;
-    }
-    return -1;
+    const qsizetype start = SiteWordStart(QStringView(line).sliced(command.nArgumentStart), nWord);
+    return start < 0 ? -1 : command.nArgumentStart + start;
 }
 
 } // namespace
@@ -107,30 +112,25 @@ QString DecodeCommandLine(const QByteArray& line, bool bUtf8Session)
     return FromAnsiString(line);
 }
 
-QString CommandTraceText(const QString& line, bool bMaskPassword)
+QString CommandTraceText(const QString& line, const std::optional<CommandLine>& command,
+                         bool bMaskPassword)
 {
-    if (!bMaskPassword)
+    if (!bMaskPassword || !command)
         return line;
-    const qsizetype space = line.indexOf(u' ');
-    // Upper-cased as the parser does it ("paß" is PASS too).
-    const QString word = QStringView(line).left(space < 0 ? line.size() : space).toString().toUpper();
-    if (word == "PASS"_L1)
-        return u"PASS "_s + QString(space < 0 ? 0 : line.size() - space - 1, u'*');
-    // Every line is traced: only these words can lead to a password (OPTS
-    // and SITE by naming a command that carries one), so only they are
-    // parsed again.
-    if (word != "PSWD"_L1 && word != "SITE"_L1 && word != "OPTS"_L1)
-        return line;
-    const qsizetype secret = SecretArgumentStart(line);
+    const qsizetype secret = SecretStart(line, *command);
     if (secret < 0)
         return line;
-    return line.left(secret) + QString(line.size() - secret, u'*');
+    const QString stars(line.size() - secret, u'*');
+    const qsizetype firstSpace = line.indexOf(u' ');
+    const bool bPlainPass = command->strCommand == "PASS"_L1
+        && command->nArgumentStart == (firstSpace < 0 ? line.size() : firstSpace + 1);
+    return bPlainPass ? u"PASS "_s + stars : line.left(secret) + stars;
 }
 
 std::optional<CommandLine> ParseCommandLine(const QString& line)
 {
     const WordSplit split = SplitAtFirstSpace(line);
-    CommandLine command{split.strWord.toUpper(), split.strRest};
+    CommandLine command{split.strWord.toUpper(), split.strRest, split.nRestStart};
     if (command.strCommand.isEmpty())
         return std::nullopt;
     RewriteAbor(command);

@@ -12,7 +12,8 @@
 struct CommandLine
 {
     QString strCommand;  // upper case, after the rewriting rules
-    QString strArgument; // as given, further spaces included
+    QString strArgument; // as given, further spaces included (upper case after OPTS)
+    qsizetype nArgumentStart = 0; // where the argument begins in the line
 };
 
 // True when the line's first word (up to the first space, any letter case) is
@@ -24,11 +25,15 @@ bool IsPathCommandLine(const QByteArray& line);
 // session, the ANSI code page otherwise.
 QString DecodeCommandLine(const QByteArray& line, bool bUtf8Session);
 
-// What the trace shows for a received line. With masking on, a PASS line
-// shows one "*" per character of its argument, and so do the passwords of
-// PSWD, SITE ADDUSER and SITE SETATTR ... PASSWORD, so no password reaches
-// a log.
-QString CommandTraceText(const QString& line, bool bMaskPassword);
+// What the trace shows for a received line, given what ParseCommandLine
+// made of it. With masking on, the passwords of the command that runs (after
+// the rewriting rules, so SITE and OPTS forms too) show as one "*" per
+// character: the argument of PASS and PSWD, of ADDUSER after the account
+// name, of SETATTR ... PASSWORD after the attribute. A plain PASS line is
+// traced "PASS " and the stars; every other line keeps the text before the
+// password as it is.
+QString CommandTraceText(const QString& line, const std::optional<CommandLine>& command,
+                         bool bMaskPassword);
 
 // Splits a decoded line into command word and argument and applies the
 // rewriting rules. Nothing (no reply at all) when the command word is empty,

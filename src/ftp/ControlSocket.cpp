@@ -3,6 +3,7 @@
 #include "foundation/CodePage.h"
 #include "ftp/CommandLine.h"
 #include "ftp/DataSocket.h"
+#include "ftp/ReplyText.h"
 #include "server/ConnectThread.h"
 #include "server/FTPServer.h"
 #include "server/ServerMessages.h"
@@ -48,9 +49,11 @@ CFTPServer& CControlSocket::Server() const
     return *m_pThread->GetServer();
 }
 
+// Client text (a received line, an echo in a reply) must not start a trace
+// line of its own; a reply of several lines is traced as one line.
 void CControlSocket::PostTraceLine(const QString& strText, int nLevel) const
 {
-    Server().AddTraceLine(nLevel, m_strTracePrefix + strText);
+    Server().AddTraceLine(nLevel, m_strTracePrefix + EscapeControlCharacters(strText));
 }
 
 void CControlSocket::CloseAndQuit()
@@ -126,7 +129,9 @@ void CControlSocket::ProcessReceivedLines()
         try {
             RunCommand(m_strLastCommand);
         } catch (const std::exception&) {
-            PostTraceLine(u"處理指令: %1 發生錯誤"_s.arg(m_strLastCommand), 3);
+            const QString strTraced = CommandTraceText(
+                m_strLastCommand, ParseCommandLine(m_strLastCommand), Server().GetMaskPassword());
+            PostTraceLine(u"處理指令: %1 發生錯誤"_s.arg(strTraced), 3);
             CloseAndQuit();
         }
     }
@@ -158,8 +163,8 @@ void CControlSocket::EndDataConnection()
 
 void CControlSocket::ProcessCommand(const QString& strLine)
 {
-    PostTraceLine(CommandTraceText(strLine, Server().GetMaskPassword()), 1);
     const std::optional<CommandLine> command = ParseCommandLine(strLine);
+    PostTraceLine(CommandTraceText(strLine, command, Server().GetMaskPassword()), 1);
     if (!command)
         return;
     const CommandEntry& entry = FindCommand(command->strCommand);
@@ -174,8 +179,9 @@ void CControlSocket::ProcessCommand(const QString& strLine)
     (this->*s_CommandHandlers[entry.nCode])(command->strArgument);
 }
 
-bool CControlSocket::SendResponse(const QString& strText)
+bool CControlSocket::SendResponse(const QString& strReply)
 {
+    const QString strText = SafeReplyText(strReply);
     if (IsConnectionDead()) {
         PostTraceLine(strCannotReply, 2);
         CloseAndQuit();

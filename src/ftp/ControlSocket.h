@@ -44,10 +44,11 @@ public:
     // greeting).
     void SetEnableUtf8(bool bEnable) { m_bEnableUtf8 = bEnable; }
 
-    // Sends one reply: the text as given (no formatting), CR LF added,
-    // encoded in UTF-8 or the ANSI code page as the session says. False, with
-    // the connection ending, when the peer is gone or the send fails.
-    bool SendResponse(const QString& strText);
+    // Sends one reply: the text as given (no formatting) made safe by
+    // SafeReplyText, CR LF added, encoded in UTF-8 or the ANSI code page as
+    // the session says. False, with the connection ending, when the peer is
+    // gone or the send fails.
+    bool SendResponse(const QString& strReply);
 
     // Progress of a running download in percent, -1 when none runs; speed of
     // the data connection in KB/s. Any thread.

@@ -3,6 +3,8 @@
 #include "ftp/ControlSocket.h"
 
 #include "ftp/HelpText.h"
+#include "ftp/ReplyText.h"
+#include "ftp/SiteReplies.h"
 #include "server/ConnectThread.h"
 #include "server/FTPServer.h"
 
@@ -22,9 +24,10 @@ void CControlSocket::DoNoop(const QString&)
     SendResponse(u"200 OK"_s);
 }
 
+// A goodbye message of several lines is framed like the greeting.
 void CControlSocket::DoQuit(const QString&)
 {
-    SendResponse(u"221 "_s + Server().GetGoodbyeMessage());
+    SendResponse(CodedLinesReply(u"221", Server().GetGoodbyeMessage()));
     CloseAndQuit();
 }
 
@@ -59,10 +62,8 @@ void CControlSocket::DoPass(const QString& strArgument)
         SendResponse(u"503 Login with USER first."_s);
         return;
     }
-    CUserManager& users = Server().GetUserManager();
     CUser account;
-    if (!users.GetUser(m_strUser, account) || account.m_bAccountDisabled
-        || !users.CheckPassword(m_strUser, strArgument)) {
+    if (!Server().GetUserManager().Authenticate(m_strUser, strArgument, account)) {
         SendResponse(u"530 Not logged in, user or password incorrect!"_s);
         Server().ReportFailedLogin(m_pThread->GetRemoteHost());
         return;
@@ -124,6 +125,11 @@ void CControlSocket::DoPswd(const QString& strArgument)
     const QString strNew = space < 0 ? QString() : strArgument.mid(space + 1);
     if (!OldPasswordMatches(strOld)) {
         SendResponse(u"501 Syntax error: Invalid parameter."_s);
+        return;
+    }
+    // An empty password would open the account to any password.
+    if (strNew.isEmpty()) {
+        SendResponse(EmptyPasswordReply());
         return;
     }
     CUserManager& users = Server().GetUserManager();

@@ -62,12 +62,16 @@ QString SiteListUser(const QString&, CFTPServer& server)
     return SiteListReply(u" Users in database:"_s, body);
 }
 
-// The store hashes the password; an account added without one accepts any
-// password.
+// The store hashes the password. Over FTP an account always gets one: an
+// account without a password would accept any.
 QString SiteAddUser(const QString& strArgument, CFTPServer& server)
 {
     const QStringList words = SiteWords(strArgument, 2);
     const QString& strName = words[0];
+    if (!CUserManager::IsValidUserName(strName))
+        return InvalidUserNameReply(strName);
+    if (words[1].isEmpty())
+        return EmptyPasswordReply();
     if (!server.GetUserManager().AddUser(strName, words[1]))
         return u"531 Failed to add user \"%1\"."_s.arg(strName);
     return u"200 User \"%1\" sucessfully added."_s.arg(strName);
@@ -109,6 +113,8 @@ QString SiteSetAttr(const QString& strArgument, CFTPServer& server)
         return u"534 Attribute \"%1\" does not exist."_s.arg(words[1].toUpper());
     case AttributeResult::DirectoryNotFound:
         return DirectoryNotFoundReply(SiteFolder(words[2]));
+    case AttributeResult::EmptyPassword:
+        return EmptyPasswordReply();
     case AttributeResult::Changed:
         break;
     }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Reply texts shared by the SITE administration commands.
+// Reply texts shared by the SITE administration commands (and SITE PSWD).
 
 // "200 SITE command successful."
 QString SiteSuccessReply();
@@ -18,3 +18,12 @@ QString UnknownUserReply(const QString& strName);
 // 550 for a folder that does not exist or a virtual directory alias that is
 // not there.
 QString DirectoryNotFoundReply(const QString& strFolder);
+
+// 501 for a new password that is empty: over FTP no account may be opened to
+// any password.
+QString EmptyPasswordReply();
+
+// 501 for an account name or IP filter entry the store would not keep as
+// written (see CUserManager::IsValidUserName, IsValidIPEntry).
+QString InvalidUserNameReply(const QString& strName);
+QString InvalidIPEntryReply(const QString& strEntry);

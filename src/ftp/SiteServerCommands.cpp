@@ -2,6 +2,7 @@
 // store, which saves iplist.xml and tells the window), WHO and KICK.
 #include "ftp/SiteAdministrationCommands.h"
 
+#include "accounts/IpFilterEntry.h"
 #include "accounts/SecurityManager.h"
 #include "ftp/SiteReplies.h"
 #include "server/FTPServer.h"
@@ -16,10 +17,12 @@ QString SiteListIP(const QString&, CFTPServer& server)
     return SiteListReply(u" IP Addresses in IP filter:"_s, body);
 }
 
-// The entry is taken as written, without a check of its form; adding one
-// that is listed already moves it to the end.
+// The entry is taken as written, without a check of its form beyond what
+// the file must keep; adding one that is listed already moves it to the end.
 QString SiteAddIP(const QString& strArgument, CFTPServer& server)
 {
+    if (!IsValidIPEntry(strArgument))
+        return InvalidIPEntryReply(strArgument);
     CSecurityManager& filter = server.GetSecurityManager();
     QStringList list = filter.GetIPList();
     list.removeOne(strArgument);

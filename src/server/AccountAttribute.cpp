@@ -28,6 +28,8 @@ AttributeResult KeepUser(CUser&, const QString&)
 
 AttributeResult SetPassword(CUser& user, const QString& value)
 {
+    if (value.isEmpty())
+        return AttributeResult::EmptyPassword;
     user.SetPassword(value);
     return AttributeResult::Changed;
 }

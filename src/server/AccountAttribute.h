@@ -11,11 +11,13 @@ enum class AttributeResult
 {
     Changed,          // the account copy holds the new value (USER: unchanged)
     UnknownAttribute, // no such attribute; the copy is untouched
-    DirectoryNotFound // HOME names no existing folder; the copy is untouched
+    DirectoryNotFound, // HOME names no existing folder; the copy is untouched
+    EmptyPassword      // PASSWORD without a value; the copy is untouched
 };
 
 // Sets `attribute` (any case) of the copy `user` from `value`:
-// USER does nothing; PASSWORD sets the password as written; ENABLE enables
+// USER does nothing; PASSWORD sets the password as written, which must not
+// be empty (an account without a password opens with any); ENABLE enables
 // the account when the value starts with "T" (any case), else disables it;
 // ENABLE_PSWD allows SITE PSWD the same way; HOME turns each "+" into a
 // space and moves the home folder there, provided the folder exists;

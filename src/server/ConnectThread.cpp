@@ -4,6 +4,7 @@
 #include "foundation/MessageQueue.h"
 #include "foundation/ThreadSignals.h"
 #include "ftp/ControlSocket.h"
+#include "ftp/ReplyText.h"
 #include "server/FTPServer.h"
 #include "server/FaultGuard.h"
 #include "server/ServerMessages.h"
@@ -26,23 +27,6 @@ constexpr int WM_INJECTFAULT = WM_USER + 400;
 qint64 Now()
 {
     return QDateTime::currentSecsSinceEpoch();
-}
-
-// "220- " for every line before the welcome text's last CR LF, then "220 "
-// and whatever follows it.
-QString BuildGreeting(const QString& strWelcome)
-{
-    QString strGreeting;
-    QStringView remaining(strWelcome);
-    for (qsizetype nEnd = remaining.indexOf(u"\r\n"); nEnd >= 0; nEnd = remaining.indexOf(u"\r\n")) {
-        strGreeting += u"220- "_s;
-        strGreeting += remaining.left(nEnd);
-        strGreeting += u"\r\n"_s;
-        remaining = remaining.mid(nEnd + 2);
-    }
-    strGreeting += u"220 "_s;
-    strGreeting += remaining;
-    return strGreeting;
 }
 
 } // namespace
@@ -258,7 +242,7 @@ void CConnectThread::Greet()
 {
     const CAppSettings* pSettings = m_pWndServer->GetAppSettings();
     m_pControlSocket->SetEnableUtf8(pSettings && pSettings->GetBool(u"Settings", u"EnableUtf8Option"));
-    m_pControlSocket->SendResponse(BuildGreeting(m_pWndServer->GetWelcomeMessage()));
+    m_pControlSocket->SendResponse(CodedLinesReply(u"220", m_pWndServer->GetWelcomeMessage()));
 }
 
 void CConnectThread::StartIdleTimer()

@@ -183,13 +183,24 @@ private slots:
         QTest::newRow("sharp s") << u"pa\u00DF s3cret"_s << true << u"PASS ******"_s;
         QTest::newRow("dotless i") << u"s\u0131te adduser bob s3cret"_s << true
                                    << u"s\u0131te adduser bob ******"_s;
+        // Masked by the command that runs, whichever way the line reached it.
+        QTest::newRow("SITE PASS") << u"SITE PASS s3cret"_s << true << u"SITE PASS ******"_s;
+        QTest::newRow("OPTS PASS") << u"OPTS PASS s3cret"_s << true << u"OPTS PASS ******"_s;
+        QTest::newRow("SITE OPTS PASS") << u"SITE OPTS PASS s3"_s << true << u"SITE OPTS PASS **"_s;
+        QTest::newRow("OPTS PASS, sharp s in the password")
+            << u"OPTS PASS \u00DF3 x"_s << true << u"OPTS PASS ****"_s;
+        QTest::newRow("ADDUSER without SITE") << u"adduser bob s3cret"_s << true << u"adduser bob ******"_s;
+        QTest::newRow("SETATTR, runs of spaces")
+            << u"SITE SETATTR  bob  password  s3cret"_s << true << u"SITE SETATTR  bob  password  ******"_s;
+        QTest::newRow("OPTS SETATTR, sharp s in the name")
+            << u"OPTS SETATTR \u00DF password s3cret"_s << true << u"OPTS SETATTR \u00DF password ******"_s;
     }
 
     void traceText()
     {
         QFETCH(QString, line);
         QFETCH(bool, mask);
-        QTEST(CommandTraceText(line, mask), "traced");
+        QTEST(CommandTraceText(line, ParseCommandLine(line), mask), "traced");
     }
 
     void decode_data()

@@ -50,7 +50,7 @@ private slots:
         QTest::newRow("two lines") << u"Line1\r\nLine2"_s << u"220- Line1\r\n220 Line2"_s;
         QTest::newRow("three lines") << u"A\r\nB\r\nC"_s << u"220- A\r\n220- B\r\n220 C"_s;
         QTest::newRow("ends with a line break") << u"Hello\r\n"_s << u"220- Hello\r\n220 "_s;
-        QTest::newRow("bare LF stays in the line") << u"a\nb"_s << u"220 a\nb"_s;
+        QTest::newRow("bare LF shown escaped") << u"a\nb"_s << u"220 a\\nb"_s;
         QTest::newRow("percent sent as it is") << u"100% %s %d"_s << u"220 100% %s %d"_s;
     }
 

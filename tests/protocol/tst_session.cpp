@@ -315,7 +315,9 @@ private slots:
             << QList<Exchange>{{u"PSWD Secret7 first"_s, done}, {u"PSWD first second"_s, wrong},
                                {u"PSWD Secret7 third"_s, done}}
             << u"third"_s;
-        QTest::newRow("empty new password") << QList<Exchange>{{u"PSWD Secret7 "_s, done}} << QString();
+        // An empty password would open the account to anyone.
+        QTest::newRow("empty new password")
+            << QList<Exchange>{{u"PSWD Secret7 "_s, u"501 A password must not be empty."_s}} << u"Secret7"_s;
     }
 
     void changePassword()

@@ -183,11 +183,11 @@ private slots:
         QTest::addColumn<QString>("reply"); // empty: no reply at all
         QTest::addColumn<QString>("traced");
         const QString unknown = u"502 Command not implemented - Try HELP."_s;
-        QTest::newRow("garbage") << QByteArray("\x01\x02 x y") << unknown << u"\u0001\u0002 x y"_s;
+        QTest::newRow("garbage") << QByteArray("\x01\x02 x y") << unknown << u"\\x01\\x02 x y"_s;
         QTest::newRow("high bytes") << QByteArray("\x80\xfe\xff") << unknown << u"\uFFFD\uFFFD\uFFFD"_s;
         QTest::newRow("Telnet bytes before a word")
             << QByteArray("\xff\xf4\xff\xf2NOOP") << unknown << u"\uFFFD\uFFFD\uFFFD\uFFFDNOOP"_s;
-        QTest::newRow("bare LF inside") << QByteArray("NOOP\nNOOP") << unknown << u"NOOP\nNOOP"_s;
+        QTest::newRow("bare LF inside") << QByteArray("NOOP\nNOOP") << unknown << u"NOOP\\nNOOP"_s;
         QTest::newRow("leading space") << QByteArray(" NOOP") << QString() << u" NOOP"_s;
         QTest::newRow("empty line") << QByteArray() << QString() << QString();
         QTest::newRow("NUL first") << QByteArray("\0NOOP", 5) << QString() << QString();

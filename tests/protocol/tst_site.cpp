@@ -240,13 +240,14 @@ private slots:
         QCOMPARE(client.command(u"SITE DELUSER carol"_s), u"532 Failed to delete user \"carol\"."_s);
     }
 
-    void userAddedWithoutPasswordTakesAnyPassword()
+    // Over FTP no account is made that any password opens.
+    void userWithoutPasswordIsRefused()
     {
         FtpTestClient client;
         QVERIFY(LoginAdmin(client));
-        QCOMPARE(client.command(u"SITE ADDUSER dave"_s), u"200 User \"dave\" sucessfully added."_s);
-        FtpTestClient dave;
-        QVERIFY(Harness().ConnectAndLogin(dave, u"dave"_s, u"anything"_s));
+        QCOMPARE(client.command(u"SITE ADDUSER dave"_s), u"501 A password must not be empty."_s);
+        CUser dave;
+        QVERIFY(!Users().GetUser(u"dave"_s, dave));
     }
 
     void setAttributeReplies_data()

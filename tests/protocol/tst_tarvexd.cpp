@@ -273,7 +273,7 @@ private slots:
     void accountCommandsChangeTheStore()
     {
         QCOMPARE(Run({u"user"_s, u"add"_s, u"bob"_s, u"--password-stdin"_s}, "old\n").nExitCode, 0);
-        const CommandResult openAccount = Run({u"user"_s, u"add"_s, u"王小明"_s});
+        const CommandResult openAccount = Run({u"user"_s, u"add"_s, u"王小明"_s, u"--empty-password"_s});
         QCOMPARE(openAccount.nExitCode, 0);
         QVERIFY(openAccount.strStderr.contains(u"any password opens it"_s));
         QCOMPARE(
@@ -325,7 +325,7 @@ private slots:
         QTest::newRow("unknown attribute") << L{u"user"_s, u"set"_s, u"bob"_s, u"color"_s, u"red"_s}
                                            << QByteArray() << 2 << u"\"COLOR\""_s;
         QTest::newRow("add existing")
-            << L{u"user"_s, u"add"_s, u"BOB"_s} << QByteArray() << 1 << u"exists"_s;
+            << L{u"user"_s, u"add"_s, u"BOB"_s, u"--password-stdin"_s} << QByteArray() << 1 << u"exists"_s;
         QTest::newRow("delete unknown")
             << L{u"user"_s, u"del"_s, u"nobody"_s} << QByteArray() << 1 << u"\"nobody\""_s;
         QTest::newRow("set on unknown") << L{u"user"_s, u"set"_s, u"nobody"_s, u"ENABLE"_s, u"t"_s}
@@ -336,8 +336,28 @@ private slots:
         QTest::newRow("no password given")
             << L{u"user"_s, u"passwd"_s, u"bob"_s, u"--password-stdin"_s} << QByteArray() << 1
             << u"no password"_s;
+        QTest::newRow("add without a password option")
+            << L{u"user"_s, u"add"_s, u"eve"_s} << QByteArray() << 2 << u"--empty-password"_s;
+        QTest::newRow("both password options")
+            << L{u"user"_s, u"passwd"_s, u"bob"_s, u"--password-stdin"_s, u"--empty-password"_s}
+            << QByteArray() << 2 << u"exclude"_s;
+        QTest::newRow("add with an empty password on stdin")
+            << L{u"user"_s, u"add"_s, u"eve"_s, u"--password-stdin"_s} << QByteArray("\n") << 1 << u"empty"_s;
+        QTest::newRow("passwd with an empty password on stdin")
+            << L{u"user"_s, u"passwd"_s, u"bob"_s, u"--password-stdin"_s} << QByteArray("\r\n") << 1
+            << u"empty"_s;
+        QTest::newRow("set an empty password")
+            << L{u"user"_s, u"set"_s, u"bob"_s, u"PASSWORD"_s, QString()} << QByteArray() << 2
+            << u"--empty-password"_s;
+        QTest::newRow("name with a trailing space")
+            << L{u"user"_s, u"add"_s, u"eve "_s, u"--password-stdin"_s} << QByteArray("pw\n") << 2
+            << u"cannot be an account name"_s;
+        QTest::newRow("name with a tab")
+            << L{u"user"_s, u"add"_s, u"e\tve"_s, u"--password-stdin"_s} << QByteArray("pw\n") << 2
+            << u"cannot be an account name"_s;
         QTest::newRow("add with missing home")
-            << L{u"user"_s, u"add"_s, u"eve"_s, u"--home"_s, u"/no/such/dir"_s} << QByteArray() << 1
+            << L{u"user"_s, u"add"_s, u"eve"_s, u"--password-stdin"_s, u"--home"_s, u"/no/such/dir"_s}
+            << QByteArray() << 1
             << u"/no/such/dir"_s;
     }
 

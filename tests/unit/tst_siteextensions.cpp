@@ -111,8 +111,8 @@ private slots:
                                    << QStringList{u"bob"_s, u"C:\\Data"_s, u"data"_s, u"x-x-x-"_s};
         QTest::newRow("missing words are empty")
             << u"bob"_s << QStringList{u"bob"_s, QString(), QString(), QString()};
-        QTest::newRow("two spaces give an empty word")
-            << u"bob  data"_s << QStringList{u"bob"_s, QString(), u"data"_s, QString()};
+        QTest::newRow("runs of spaces separate as one")
+            << u" bob  data "_s << QStringList{u"bob"_s, u"data"_s, QString(), QString()};
         QTest::newRow("words beyond are dropped")
             << u"a b c d e f"_s << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
     }

@@ -147,11 +147,8 @@ private slots:
 
         CUserManager reloaded;
         QVERIFY(reloaded.LoadFromFile());
-        QList<CUser> loaded = UsersOf(reloaded);
-        // Tabs and line breaks do not survive inside values.
-        QCOMPARE(loaded[0].m_strNotes, u"line oneline two"_s);
-        loaded[0].m_strNotes = users[0].m_strNotes;
-        QCOMPARE(loaded, users);
+        // Tabs and line breaks survive too: they are written as references.
+        QCOMPARE(UsersOf(reloaded), users);
         QVERIFY(reloaded.CheckPassword(u"BOB"_s, u"s3cret"_s));
         QVERIFY(!reloaded.CheckPassword(u"bob"_s, u"S3cret"_s));
     }

@@ -71,8 +71,9 @@ private slots:
         QTest::newRow("quotes encoded") << u"it's \"x\""_s << true << u"it&apos;s &quot;x&quot;"_s;
         QTest::newRow("non-ASCII") << u"é中"_s << false << u"&#233;&#20013;"_s;
         QTest::newRow("ideographic space") << u"x\u3000"_s << false << u"x&#12288;"_s;
-        QTest::newRow("DEL and controls stay") << u"\x7F\x01\t"_s << false << u"\x7F\x01\t"_s;
-        QTest::newRow("pair as two references") << u"😀"_s << false << u"&#55357;&#56832;"_s;
+        QTest::newRow("DEL stays, controls XML forbids replaced, tab referenced")
+            << u"\x7F\x01\t"_s << false << u"\x7F&#65533;&#9;"_s;
+        QTest::newRow("pair as one reference") << u"😀"_s << false << u"&#128512;"_s;
     }
 
     void encodeText()
@@ -96,7 +97,8 @@ private slots:
         QTest::newRow("decimal 65") << u"&#65;"_s << u"A"_s;
         QTest::newRow("CJK reference") << u"&#20013;&#25991;"_s << u"中文"_s;
         QTest::newRow("pair of references") << u"&#55357;&#56832;"_s << u"😀"_s;
-        QTest::newRow("truncated to 16 bits") << u"&#65601;"_s << u"A"_s;
+        QTest::newRow("beyond the BMP as a pair") << u"&#65601;"_s << u"\U00010041"_s;
+        QTest::newRow("beyond Unicode truncated to 16 bits") << u"&#1114177;"_s << u"A"_s;
         QTest::newRow("overflow saturates") << u"&#99999999999999999999999;"_s << u"\uFFFF"_s;
         QTest::newRow("skips to the semicolon") << u"&#65xyz;b"_s << u"Ab"_s;
         QTest::newRow("no number produces nothing") << u"a&#x41;b"_s << u"ab"_s;
@@ -128,7 +130,7 @@ private slots:
     }
 
     // A value goes into the file encoded and comes back as it was, apart from
-    // white space, which is stripped.
+    // spaces at either end, which are stripped.
     void valueSurvivesSaveAndLoad_data()
     {
         QTest::addColumn<QString>("value");
@@ -138,10 +140,11 @@ private slots:
         QTest::newRow("markup and non-ASCII") << u"a & b <c> é中"_s << u"a &amp; b &lt;c&gt; &#233;&#20013;"_s
                                               << u"a & b <c> é中"_s;
         QTest::newRow("quotes unchanged") << u"it's \"x\""_s << u"it's \"x\""_s << u"it's \"x\""_s;
-        QTest::newRow("outer white space trimmed") << u" \t padded \r\n"_s << u" \t padded \r\n"_s << u"padded"_s;
-        QTest::newRow("inner tab and line breaks removed") << u"a\tb\r\nc"_s << u"a\tb\r\nc"_s << u"abc"_s;
+        QTest::newRow("outer spaces trimmed") << u" \t padded \r\n"_s << u" &#9; padded &#13;&#10;"_s
+                                              << u"\t padded \r\n"_s;
+        QTest::newRow("tab and line breaks kept") << u"a\tb\r\nc"_s << u"a&#9;b&#13;&#10;c"_s << u"a\tb\r\nc"_s;
         QTest::newRow("ideographic space survives") << u"x\u3000"_s << u"x&#12288;"_s << u"x\u3000"_s;
-        QTest::newRow("outside the BMP") << u"😀"_s << u"&#55357;&#56832;"_s << u"😀"_s;
+        QTest::newRow("outside the BMP") << u"😀"_s << u"&#128512;"_s << u"😀"_s;
         QTest::newRow("looks like an entity") << u"&amp;"_s << u"&amp;amp;"_s << u"&amp;"_s;
     }
 
