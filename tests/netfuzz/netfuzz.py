@@ -50,7 +50,6 @@ JOIN_SECONDS = 30
 MAX_HELD = 3
 STALL_SECONDS = 20
 HISTORY = 10
-MAX_FAILURES = 40
 LOG_TAIL_LINES = 60
 SANITIZER_MARKERS = (b"ERROR: AddressSanitizer", b"ERROR: LeakSanitizer",
                      b"runtime error:", b"AddressSanitizer:DEADLYSIGNAL",
@@ -73,7 +72,12 @@ HUGE_NUMBERS = ["9223372036854775807", "9223372036854775808", "18446744073709551
 
 
 class Violation(Exception):
-    """The server broke one of the promises this fuzzer checks."""
+    """The server broke one of the promises this fuzzer checks; `kind`
+    names the promise, the message shows the case."""
+
+    def __init__(self, kind, detail):
+        super().__init__(detail)
+        self.kind = kind
 
 
 class Closed(Exception):
@@ -136,7 +140,7 @@ class Session:
         self.sock.settimeout(REPLY_SECONDS)
         self.sock.bind((source, 0))
         self.sock.connect((HOST, port))
-        self.pending = b""
+        self.pending = bytearray()
 
     def send(self, data, flags=0):
         self.sock.sendall(data, flags)
@@ -149,28 +153,20 @@ class Session:
         self.send_line(line)
         return self.reply()
 
-    def _line(self):
-        while b"\n" not in self.pending:
+    def reply(self):
+        """(code, lines) of one whole reply, multi-line ones included. What
+        has arrived of a reply that is still incomplete stays pending, so a
+        read that times out loses nothing."""
+        while True:
+            parsed = parse_reply(self.pending)
+            if parsed:
+                code, lines, end = parsed
+                del self.pending[:end]
+                return code, lines
             chunk = self.sock.recv(65536)
             if not chunk:
                 raise Closed()
             self.pending += chunk
-        line, self.pending = self.pending.split(b"\n", 1)
-        if not line.endswith(b"\r"):
-            raise Violation(f"bare LF inside a reply: {line[:200]!r} then {self.pending[:80]!r}")
-        return line[:-1]
-
-    def reply(self):
-        """(code, lines) of one whole reply, multi-line ones included."""
-        first = self._line()
-        if not REPLY_START.match(first):
-            raise Violation(f"reply line without a code: {first[:200]!r}")
-        lines = [first]
-        if first[3:4] == b"-":
-            end = first[:3] + b" "
-            while not lines[-1].startswith(end):
-                lines.append(self._line())
-        return int(first[:3]), lines
 
     def final_reply(self):
         """The next reply that is not a preliminary 1xx one."""
@@ -193,6 +189,25 @@ class Session:
 
     def close(self, rng):
         close_socket(self.sock, rng)
+
+
+def parse_reply(data):
+    """(code, lines, end offset) of the first whole reply in `data`, or None
+    while it is incomplete. Every line must end in CR LF; the first must
+    start with a code; a multi-line reply ends at its code and a space."""
+    lines, start = [], 0
+    while (newline := data.find(b"\n", start)) >= 0:
+        line = bytes(data[start:newline])
+        start = newline + 1
+        if not line.endswith(b"\r"):
+            raise Violation("bare LF inside a reply",
+                            f"{line[:200]!r} then {bytes(data[start:start + 80])!r}")
+        lines.append(line[:-1])
+        if not REPLY_START.match(lines[0]):
+            raise Violation("reply line without a code", repr(lines[0][:200]))
+        if lines[0][3:4] == b" " or (len(lines) > 1 and lines[-1].startswith(lines[0][:3] + b" ")):
+            return int(lines[0][:3]), lines, start
+    return None
 
 
 def close_socket(sock, rng):
@@ -257,6 +272,7 @@ class Client:
         self.fuzz, self.number = fuzz, number
         self.rng = random.Random(f"{fuzz.seed}/{number}")
         self.history = collections.deque(maxlen=HISTORY)
+        self.actions_run = collections.Counter()
         self.serial = 0
 
     def note(self, text):
@@ -344,7 +360,8 @@ def op_retr(c, s):
 
 def op_upload(c, s):
     name = c.rng.choice([c.new_name(), c.new_name(f"/{ALIAS}/c")])
-    c.transfer(s, f"{c.rng.choice(['STOR', 'APPE'])} {name}", upload=c.rng.randbytes(c.rng.randrange(0, 4096)))
+    c.transfer(s, f"{c.rng.choice(['STOR', 'APPE'])} {name}",
+               upload=c.rng.randbytes(c.rng.randrange(0, 4096)))
     if c.rng.random() < 0.5:
         s.command(f"REST {c.rng.randrange(0, 5000)}")
         c.transfer(s, f"APPE {name}", upload=c.rng.randbytes(c.rng.randrange(0, 2048)))
@@ -401,21 +418,27 @@ def fuzz_account_name(c):
                          "fz<a>&amp;", "200-fz", "fz\x7f", "fz\u00e9\u4e2d", f"fz%s{c.number}"])
 
 
-def site_who(c, s):
-    code, lines = s.command("SITE WHO")
+def site_list(s, command):
+    """A multi-line SITE reply whose stored entries (user names, IP filter
+    entries) must not end it before its own last line."""
+    code, lines = s.command(command)
     if code == 200 and lines[-1] != b"200 SITE command successful.":
-        raise Violation(f"SITE WHO ended early at {lines[-1][:200]!r} after {len(lines)} lines")
+        raise Violation(f"{command} ended early",
+                        f"at {lines[-1][:200]!r} after {len(lines)} lines")
 
 
 def admin_command(c, s):
     name, rng = fuzz_account_name(c), c.rng
     folder = str(c.fuzz.server.root / "shared")
     line = rng.choice([
-        "SITE LISTUSER", f"SITE ADDUSER {name} pw{rng.randrange(9)}", f"SITE DELUSER {name}",
+        f"SITE ADDUSER {name} pw{rng.randrange(9)}", f"SITE DELUSER {name}",
         f"SITE DESCUSER {name}", f"SITE LISTPATH {name}", f"SITE ADDPATH {name} {folder} al x-x-x-",
-        f"SITE DELPATH {name} al", "SITE LISTIP", f"SITE ADDIP 10.{rng.randrange(256)}.0.1",
-        f"SITE ADDIP 10.1.0.1-10.1.0.{rng.randrange(256)}", f"SITE DELIP 10.{rng.randrange(256)}.0.1",
-        f"SITE SETATTR {name} {rng.choice(['ENABLE', 'PASSWORD', 'ALLOW_UPLOAD', 'HOME', 'COLOR'])} "
+        f"SITE DELPATH {name} al", f"SITE ADDIP 10.{rng.randrange(256)}.0.1",
+        f"SITE ADDIP {rng.choice(['200 x', '200-x', '200'])}",
+        f"SITE ADDIP 10.1.0.1-10.1.0.{rng.randrange(256)}",
+        f"SITE DELIP 10.{rng.randrange(256)}.0.1",
+        f"SITE SETATTR {name} "
+        f"{rng.choice(['ENABLE', 'PASSWORD', 'ALLOW_UPLOAD', 'HOME', 'COLOR'])} "
         f"{rng.choice(['true', 'false', '/nonexistent', folder, 'x'])}",
         f"SITE KICK {rng.choice([name, 'nobody', fixture.USER])}", "HELP", "SITE HELP"])
     c.note(repr(line))
@@ -425,8 +448,8 @@ def admin_command(c, s):
 def admin_session(c):
     s = c.admin()
     for _ in range(c.rng.randrange(2, 10)):
-        if c.rng.random() < 0.2:
-            site_who(c, s)
+        if c.rng.random() < 0.3:
+            site_list(s, c.rng.choice(["SITE WHO", "SITE LISTIP", "SITE LISTUSER"]))
         else:
             admin_command(c, s)
     s.command("QUIT")
@@ -476,7 +499,7 @@ def reply_code_name(c):
     c.note(f"USER {name!r}; SITE WHO")
     victim.command(f"USER {name}")
     admin = c.admin()
-    site_who(c, admin)
+    site_list(admin, "SITE WHO")
     victim.close(c.rng)
     admin.close(c.rng)
 
@@ -611,8 +634,8 @@ def stalled_reader(c):
         return
     if not hung_up(s.sock, STALL_SECONDS):
         s.close(c.rng)
-        raise Violation(f"a client that stopped reading is still connected {STALL_SECONDS} s "
-                        "later, with an idle timeout of 0")
+        raise Violation("a client that stopped reading stays connected",
+                        f"{STALL_SECONDS} s later, with an idle timeout of 0")
     s.close(c.rng)
 
 
@@ -643,11 +666,13 @@ def huge_rest_upload(c):
                            "9223372036854775000", str(QUOTA + 1), "-1"])
     c.note(f"REST {offset} then an upload of {name}")
     s.command(f"REST {offset}")
-    c.transfer(s, f"{c.rng.choice(['STOR', 'APPE'])} {name}", upload=b"q" * 100, mode="complete")
+    command = c.rng.choices(["STOR", "APPE"], [3, 1])[0]
+    c.transfer(s, f"{command} {name}", upload=b"q" * 100, mode="complete")
     path = c.fuzz.server.home / name
     size = path.stat().st_size if path.exists() else 0
     if size > QUOTA:
-        raise Violation(f"{name} grew to {size} bytes past a quota of {QUOTA} (REST {offset})")
+        raise Violation("an upload outgrew the quota",
+                        f"{name} has {size} bytes, the quota is {QUOTA} (REST {offset})")
     s.command(f"DELE {name}")
 
 
@@ -696,8 +721,10 @@ def prepare_server(tarvexd, settings):
                  password=ADMIN_PASSWORD + "\n")
     for right in fixture.GRANTED_RIGHTS:
         server._tool("user", "set", ADMIN, right, "true")
-    edit_account(server, ADMIN, [("<ADMINISTRATOR>0</ADMINISTRATOR>", "<ADMINISTRATOR>1</ADMINISTRATOR>")])
-    edit_account(server, fixture.USER, [("<DISKSPACE_MAX>0</DISKSPACE_MAX>", f"<DISKSPACE_MAX>{QUOTA}</DISKSPACE_MAX>")])
+    edit_account(server, ADMIN, [("<ADMINISTRATOR>0</ADMINISTRATOR>",
+                                  "<ADMINISTRATOR>1</ADMINISTRATOR>")])
+    edit_account(server, fixture.USER, [("<DISKSPACE_MAX>0</DISKSPACE_MAX>",
+                                         f"<DISKSPACE_MAX>{QUOTA}</DISKSPACE_MAX>")])
     return server
 
 
@@ -725,17 +752,17 @@ class Fuzz:
         self.started = time.monotonic()
         self.stop_asked = threading.Event()
         self.lock = threading.Lock()
-        self.failures = []  # guarded by lock, as is failure_texts
-        self.failure_texts = set()
+        self.failures = {}  # kind -> [first time, first detail, count]; guarded by lock
         self.held = []  # guarded by lock
 
-    def fail(self, text, fatal=False):
+    def fail(self, kind, detail="", fatal=False):
         """Records a failure; the clients go on unless the server is gone,
         so one run shows every kind of failure it meets."""
         with self.lock:
-            if text not in self.failure_texts and len(self.failures) < MAX_FAILURES:
-                self.failure_texts.add(text)
-                self.failures.append(f"{time.monotonic() - self.started:6.1f}s {text}")
+            if kind in self.failures:
+                self.failures[kind][2] += 1
+            else:
+                self.failures[kind] = [time.monotonic() - self.started, detail, 1]
         if fatal:
             self.stop_asked.set()
 
@@ -765,12 +792,13 @@ def client_loop(fuzz, client, actions):
             # of what happened before.
             client.history.pop()
             fuzz.stop_asked.wait(0.1)
+            continue
         except (OSError, Closed):
             if fuzz.server.process.poll() is not None:
-                fuzz.fail(f"tarvexd died with status {fuzz.server.process.returncode}",
-                          fatal=True)
+                fuzz.fail("tarvexd died", f"status {fuzz.server.process.returncode}", fatal=True)
         except Violation as violation:
-            fuzz.fail(f"client {client.number}, {action.__name__}: {violation}")
+            fuzz.fail(violation.kind, f"client {client.number}, {action.__name__}: {violation}")
+        client.actions_run[action.__name__] += 1
 
 
 def greeting_answers(server):
@@ -785,34 +813,31 @@ def greeting_answers(server):
         return False
 
 
-def data_files_complaint(server):
+def unreadable_data_files(server):
     for name in ("users.xml", "iplist.xml"):
         path = server.data_dir / name
         if path.exists():
             try:
                 read_utf16_xml(path)
             except (ValueError, UnicodeDecodeError) as error:
-                return f"{name} does not parse: {error}"
-    return None
+                yield name, str(error)
 
 
-def checkpoint(fuzz, when):
+def checkpoint(fuzz):
     """The server lives, greets in time and keeps its files readable; a
     server that is gone ends the run."""
     if fuzz.server.process.poll() is not None:
-        fuzz.fail(f"{when}: tarvexd died with status {fuzz.server.process.returncode}",
-                  fatal=True)
+        fuzz.fail("tarvexd died", f"status {fuzz.server.process.returncode}", fatal=True)
     elif not greeting_answers(fuzz.server):
-        fuzz.fail(f"{when}: no greeting within {GREETING_SECONDS} s")
-    complaint = data_files_complaint(fuzz.server)
-    if complaint:
-        fuzz.fail(complaint)
+        fuzz.fail(f"no greeting within {GREETING_SECONDS} s")
+    for name, error in unreadable_data_files(fuzz.server):
+        fuzz.fail(f"{name} does not parse", error)
 
 
 def watch(fuzz):
     deadline = fuzz.started + fuzz.seconds
     while not fuzz.stop_asked.wait(min(CHECK_EVERY_SECONDS, max(0, deadline - time.monotonic()))):
-        checkpoint(fuzz, "checkpoint")
+        checkpoint(fuzz)
         if time.monotonic() >= deadline:
             fuzz.stop_asked.set()
 
@@ -832,16 +857,16 @@ def finish(fuzz, threads):
         thread.join(max(0, deadline - time.monotonic()))
     stuck = [thread.name for thread in threads if thread.is_alive()]
     if stuck:
-        fuzz.fail(f"client threads did not finish: {stuck}")
-    checkpoint(fuzz, "at the end")
+        fuzz.fail("client threads did not finish", str(stuck))
+    checkpoint(fuzz)
     # Stalled clients are still connected when the server is told to stop.
     complaint = fuzz.server.stop()
     fuzz.release_held()
     if complaint:
-        fuzz.fail(complaint)
+        fuzz.fail("no clean stop on SIGTERM", complaint)
     report = sanitizer_report(fuzz.server.log_path)
     if report:
-        fuzz.fail(f"report in the server's output:\n{report}")
+        fuzz.fail("a report in the server's output", f"\n{report}")
 
 
 def log_tail(log_path):
@@ -851,8 +876,8 @@ def log_tail(log_path):
 
 def print_failure(fuzz, clients):
     print(f"netfuzz: FAILED (seed {fuzz.seed}; replay with --seed {fuzz.seed})")
-    for failure in fuzz.failures:
-        print(f"--- {failure}")
+    for kind, (when, detail, count) in fuzz.failures.items():
+        print(f"--- {when:6.1f}s {kind} ({count}x; the first): {detail}")
     for client in clients:
         print(f"--- last actions of client {client.number}:")
         print("\n".join(f"    {step}" for step in client.history))
@@ -883,6 +908,9 @@ def run(tarvexd, seed, seconds, client_count, actions):
         thread.start()
     watch(fuzz)
     finish(fuzz, threads)
+    tally = sum((client.actions_run for client in clients), collections.Counter())
+    print("netfuzz: actions run: " + ", ".join(f"{name} {count}" for name, count in
+                                                 sorted(tally.items())))
     if fuzz.failures:
         print_failure(fuzz, clients)
         return 1
