@@ -45,9 +45,10 @@ fuzz: deps
 
 # The tests under sanitizers, each build in a folder of its own: stores,
 # parsers, protocol, the real clients and the network fuzzing under
-# AddressSanitizer with UndefinedBehaviorSanitizer; the threaded engine, sessions, transfers and the
-# stores used from many threads under ThreadSanitizer (only those are built
-# there). A report aborts the test that raised it, so any report fails the run.
+# AddressSanitizer with UndefinedBehaviorSanitizer; the threaded engine,
+# sessions, transfers and the stores used from many threads under
+# ThreadSanitizer (only those are built there). A report aborts the test that
+# raised it, so any report fails the run.
 SANITIZE_FLAGS = $(CMAKE_FLAGS) -DTARVEX_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1"
 TSAN_TESTS = $(patsubst tests/protocol/%.cpp,protocol_%,$(wildcard \

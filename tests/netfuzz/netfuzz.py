@@ -8,11 +8,13 @@ valid sessions and transfers, SITE administration, races between KICK or an
 address block and a client that vanishes, pipelined bursts, lines split into
 tiny writes, hostile arguments, aborted and abandoned transfers, clients that
 stop reading. It fails when the server dies, stops answering a greeting,
-sends a malformed reply, lets an upload outgrow the quota, writes an account
-or IP list file that does not parse, does not end cleanly on SIGTERM, or
-prints a sanitizer report.
+sends a malformed reply (a bare LF, a line without a code, a SITE list cut
+short by an entry that looks like its last line), lets an upload outgrow the
+quota, keeps a client that stopped reading connected past an idle timeout of
+0, writes an account or IP list file that does not parse, does not end
+cleanly on SIGTERM, or prints a sanitizer or fault report.
 
-    netfuzz.py --tarvexd PATH [--seed N] [--seconds S] [--clients N]
+    netfuzz.py --tarvexd PATH [--seed N] [--seconds S] [--clients N] [--skip A,B]
 
 TARVEX_NETFUZZ_SEED and TARVEX_NETFUZZ_SECONDS (default 60) do the same as
 the options. The seed replays the actions and their arguments, not the
@@ -921,12 +923,15 @@ def run(tarvexd, seed, seconds, client_count, actions):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--tarvexd", default=os.environ.get("TARVEXD"))
+    parser.add_argument("--tarvexd", default=os.environ.get("TARVEXD"),
+                        help="the server to start (default: $TARVEXD)")
     parser.add_argument("--seed", type=int, default=int(os.environ.get(
-        "TARVEX_NETFUZZ_SEED", random.SystemRandom().randrange(1 << 32))))
+        "TARVEX_NETFUZZ_SEED", random.SystemRandom().randrange(1 << 32))),
+                        help="repeats a run's choices (default: $TARVEX_NETFUZZ_SEED or random)")
     parser.add_argument("--seconds", type=float,
-                        default=float(os.environ.get("TARVEX_NETFUZZ_SECONDS", "60")))
-    parser.add_argument("--clients", type=int, default=6)
+                        default=float(os.environ.get("TARVEX_NETFUZZ_SECONDS", "60")),
+                        help="how long the clients work (default: $TARVEX_NETFUZZ_SECONDS or 60)")
+    parser.add_argument("--clients", type=int, default=6, help="client threads (default: 6)")
     parser.add_argument("--skip", default="", help="actions left out, comma-separated "
                         "(to look past a fault already known)")
     options = parser.parse_args()
