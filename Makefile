@@ -44,10 +44,11 @@ fuzz: deps
 	./scripts/fuzz.sh
 
 # The tests under sanitizers, each build in a folder of its own: stores,
-# parsers, protocol and the real clients under AddressSanitizer with
-# UndefinedBehaviorSanitizer; the threaded engine, sessions, transfers and the
-# stores used from many threads under ThreadSanitizer (only those are built
-# there). A report aborts the test that raised it, so any report fails the run.
+# parsers, protocol, the real clients and the network fuzzing under
+# AddressSanitizer with UndefinedBehaviorSanitizer; the threaded engine,
+# sessions, transfers and the stores used from many threads under
+# ThreadSanitizer (only those are built there). A report aborts the test that
+# raised it, so any report fails the run.
 SANITIZE_FLAGS = $(CMAKE_FLAGS) -DTARVEX_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1"
 TSAN_TESTS = $(patsubst tests/protocol/%.cpp,protocol_%,$(wildcard \
@@ -64,6 +65,7 @@ test-asan: deps
 	cmake -S . -B build-asan $(SANITIZE_FLAGS) -DTARVEX_SANITIZE=address,undefined
 	cmake --build build-asan -j$(JOBS)
 	cd build-asan && ctest --output-on-failure -j$(JOBS) -L '^(unit|protocol|clients)$$'
+	cd build-asan && ctest --output-on-failure -L '^netfuzz$$'
 test-tsan: deps
 	cmake -S . -B build-tsan $(SANITIZE_FLAGS) -DTARVEX_SANITIZE=thread
 	cmake --build build-tsan --target $(TSAN_TESTS) -j$(JOBS)
