@@ -9,7 +9,6 @@ CBlueListCtrl::CBlueListCtrl(QWidget* parent) : QTreeView(parent), m_pDelegate(n
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
 
     QPalette colors = palette();

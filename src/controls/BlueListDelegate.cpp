@@ -7,6 +7,8 @@
 
 namespace
 {
+constexpr int BarMargin = 2;
+
 QColor BarColor()
 {
     return QColor(0, 0, 130);
@@ -21,7 +23,8 @@ QColor RestColor(bool selected)
 void CBlueListDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    option->state &= ~QStyle::State_HasFocus;
+    // Like the desktop's classic lists: no focus frame, no hover tint.
+    option->state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
 }
 
 void CBlueListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -35,8 +38,16 @@ void CBlueListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     PaintProgress(painter, cell);
 }
 
+QSize CBlueListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (index.column() == m_nProgressColumn)
+        size.setHeight(qMax(size.height(), option.fontMetrics.height() + 2 * (BarMargin + 1)));
+    return size;
+}
+
 // The cell's background (with the row's selection) comes first; the bar
-// then fills all but a 2-pixel margin, and its percent text is drawn twice,
+// then fills all but a margin, and its percent text is drawn twice,
 // each time clipped to one part of the bar, in the colour that reads on it.
 void CBlueListDelegate::PaintProgress(QPainter* painter, QStyleOptionViewItem option) const
 {
@@ -47,7 +58,7 @@ void CBlueListDelegate::PaintProgress(QPainter* painter, QStyleOptionViewItem op
     if (text == QLatin1String("-1"))
         return;
 
-    const QRect frame = option.rect.adjusted(2, 2, -2, -2);
+    const QRect frame = option.rect.adjusted(BarMargin, BarMargin, -BarMargin, -BarMargin);
     const QRect inner = frame.adjusted(1, 1, -1, -1);
     const int percent = qBound(0, text.toInt(), 100);
     const QRect filled(inner.topLeft(), QSize(inner.width() * percent / 100, inner.height()));

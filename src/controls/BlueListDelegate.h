@@ -15,6 +15,8 @@ public:
     int ProgressColumn() const { return m_nProgressColumn; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A progress cell is tall enough for the bar's margins, frame and text.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
