@@ -2,6 +2,7 @@
 
 #include "controls/BlueColors.h"
 #include "controls/BlueListDelegate.h"
+#include "controls/WidgetColor.h"
 
 CBlueListCtrl::CBlueListCtrl(QWidget* parent) : QTreeView(parent), m_pDelegate(new CBlueListDelegate(this))
 {
@@ -10,13 +11,8 @@ CBlueListCtrl::CBlueListCtrl(QWidget* parent) : QTreeView(parent), m_pDelegate(n
     setItemsExpandable(false);
     setUniformRowHeights(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-
-    QPalette colors = palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        colors.setColor(group, QPalette::Highlight, BlueColors::Selection());
-        colors.setColor(group, QPalette::HighlightedText, Qt::white);
-    }
-    setPalette(colors);
+    SetWidgetColor(*this, QPalette::Highlight, BlueColors::Selection());
+    SetWidgetColor(*this, QPalette::HighlightedText, Qt::white);
 }
 
 void CBlueListCtrl::SetProgressColumn(int column)
