@@ -227,6 +227,11 @@ private slots:
         QVERIFY(!pane().SetTaskEnabled(999, false));
         QCOMPARE(PixelMismatch(pane(), startIcon, QColor(76, 76, 76), 1), QString()); // 0.299 * 255
         QCOMPARE(PixelMismatch(pane(), stopIcon, QColor(Qt::red), 0), QString());
+        const QRect startText(30, 37, 200, 25);
+        const QRect stopText(30, 62, 200, 25);
+        QCOMPARE(CountPixels(pane(), startText, Near(QColor(33, 93, 198), 40)), 0);
+        QVERIFY(CountPixels(pane(), startText, Near(QColor(192, 192, 192), 20)) > 0);
+        QVERIFY(CountPixels(pane(), stopText, Near(QColor(33, 93, 198), 20)) > 0);
 
         QSignalSpy activated(m_pPane.get(), &CTaskPane::TaskActivated);
         QTest::mouseClick(&pane(), Qt::LeftButton, {}, QPoint(100, 50));
