@@ -3,8 +3,7 @@
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
-namespace
-{
+namespace {
 constexpr int TextGap = 8;
 }
 
@@ -16,7 +15,8 @@ CBlueButton::CBlueButton(QWidget* parent) : QAbstractButton(parent)
 QSize CBlueButton::sizeHint() const
 {
     const QSize text = fontMetrics().size(Qt::TextSingleLine, this->text());
-    return QSize(iconSize().width() + TextGap + text.width(), qMax(iconSize().height(), text.height()));
+    return QSize(iconSize().width() + TextGap + text.width(),
+                 qMax(iconSize().height(), text.height()));
 }
 
 QRect CBlueButton::TextRect() const
@@ -28,7 +28,8 @@ void CBlueButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     if (!icon().isNull())
-        icon().paint(&painter, QRect(QPoint(0, 0), iconSize()), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        icon().paint(&painter, QRect(QPoint(0, 0), iconSize()), Qt::AlignCenter,
+                     isEnabled() ? QIcon::Normal : QIcon::Disabled);
 
     QFont textFont = font();
     textFont.setUnderline(m_bHot);
@@ -38,7 +39,8 @@ void CBlueButton::paintEvent(QPaintEvent*)
         painter.setPen(Qt::white);
         painter.drawText(TextRect(), flags, text());
     } else {
-        style()->drawItemText(&painter, TextRect(), flags, palette(), false, text(), QPalette::WindowText);
+        style()->drawItemText(&painter, TextRect(), flags, palette(), false, text(),
+                              QPalette::WindowText);
     }
 
     if (hasFocus()) {

@@ -4,7 +4,8 @@
 #include "controls/BlueListDelegate.h"
 #include "controls/WidgetColor.h"
 
-CBlueListCtrl::CBlueListCtrl(QWidget* parent) : QTreeView(parent), m_pDelegate(new CBlueListDelegate(this))
+CBlueListCtrl::CBlueListCtrl(QWidget* parent)
+    : QTreeView(parent), m_pDelegate(new CBlueListDelegate(this))
 {
     setItemDelegate(m_pDelegate);
     setRootIsDecorated(false);

@@ -2,11 +2,9 @@
 
 #include <QApplication>
 #include <QPainter>
-
 #include <utility>
 
-namespace
-{
+namespace {
 constexpr int BarMargin = 2;
 
 QColor BarColor()
@@ -20,14 +18,16 @@ QColor RestColor(bool selected)
 }
 } // namespace
 
-void CBlueListDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+void CBlueListDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                        const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     // Like the desktop's classic lists: no focus frame, no hover tint.
     option->state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
 }
 
-void CBlueListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void CBlueListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
 {
     if (index.column() != m_nProgressColumn) {
         QStyledItemDelegate::paint(painter, option, index);
@@ -38,7 +38,8 @@ void CBlueListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     PaintProgress(painter, cell);
 }
 
-QSize CBlueListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize CBlueListDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     if (index.column() == m_nProgressColumn)
@@ -73,7 +74,8 @@ void CBlueListDelegate::PaintProgress(QPainter* painter, QStyleOptionViewItem op
     painter->fillRect(rest, RestColor(selected));
     painter->setFont(option.font);
     const QString label = text + QLatin1Char('%');
-    for (const auto& [part, color] : {std::pair{filled, QColor(Qt::white)}, std::pair{rest, BarColor()}}) {
+    for (const auto& [part, color] :
+         {std::pair{filled, QColor(Qt::white)}, std::pair{rest, BarColor()}}) {
         painter->setClipRect(part);
         painter->setPen(color);
         painter->drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, label);

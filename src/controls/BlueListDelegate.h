@@ -14,7 +14,8 @@ public:
     void SetProgressColumn(int column) { m_nProgressColumn = column; }
     int ProgressColumn() const { return m_nProgressColumn; }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     // A progress cell is tall enough for the bar's margins, frame and text.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 

@@ -5,8 +5,7 @@
 #include <QApplication>
 #include <QStyledItemDelegate>
 
-namespace
-{
+namespace {
 // Lines as high as a check mark (or the text, when that is taller); lines
 // that are disabled show the palette's disabled text, not their own colour.
 class CColorLineDelegate : public QStyledItemDelegate
@@ -27,7 +26,8 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         if (!(option->state & QStyle::State_Enabled))
-            option->palette.setBrush(QPalette::Text, option->widget->palette().brush(QPalette::Disabled, QPalette::Text));
+            option->palette.setBrush(QPalette::Text, option->widget->palette().brush(
+                                                         QPalette::Disabled, QPalette::Text));
     }
 };
 } // namespace
@@ -57,7 +57,8 @@ void CColorListBox::SetCustomSelectionColor(bool on)
     const QPalette desktop = QApplication::palette(this);
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         colors.setBrush(group, QPalette::Highlight,
-                        on ? QBrush(BlueColors::Selection()) : desktop.brush(group, QPalette::Highlight));
+                        on ? QBrush(BlueColors::Selection())
+                           : desktop.brush(group, QPalette::Highlight));
     }
     setPalette(colors);
 }

@@ -4,8 +4,7 @@
 
 #include <QPainter>
 
-namespace
-{
+namespace {
 constexpr int TitleLeft = 5;
 constexpr int TitlePixels = 14;
 constexpr int IconSize = 32;
@@ -58,7 +57,8 @@ QFont CInfobarCtrl::TitleFont() const
 
 QString CInfobarCtrl::ShownTitle() const
 {
-    const int room = width() - TitleLeft - TriangleGap - TriangleWidth - IconFromRight - TriangleGap;
+    const int room =
+        width() - TitleLeft - TriangleGap - TriangleWidth - IconFromRight - TriangleGap;
     return QFontMetrics(TitleFont()).elidedText(m_strTitle, Qt::ElideMiddle, qMax(0, room));
 }
 
@@ -66,8 +66,8 @@ void CInfobarCtrl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const int upperHeight = height() / 2;
-    FillGradient(painter, QRect(0, 0, width(), upperHeight), QColor(160, 160, 160), QColor(76, 76, 76),
-                 Qt::Vertical);
+    FillGradient(painter, QRect(0, 0, width(), upperHeight), QColor(160, 160, 160),
+                 QColor(76, 76, 76), Qt::Vertical);
     painter.fillRect(QRect(0, upperHeight, width(), height() - upperHeight), QColor(30, 31, 33));
 
     const QString title = ShownTitle();
@@ -76,10 +76,12 @@ void CInfobarCtrl::paintEvent(QPaintEvent*)
     const QRect textRect(TitleLeft, 0, width(), height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
     if (!title.isEmpty())
-        PaintTriangle(painter, TitleLeft + QFontMetrics(TitleFont()).horizontalAdvance(title) + TriangleGap);
+        PaintTriangle(painter,
+                      TitleLeft + QFontMetrics(TitleFont()).horizontalAdvance(title) + TriangleGap);
 
     if (!m_Icon.isNull()) {
-        const QRect iconRect(width() - IconFromRight, (height() - IconSize) / 2, IconSize, IconSize);
+        const QRect iconRect(width() - IconFromRight, (height() - IconSize) / 2, IconSize,
+                             IconSize);
         m_Icon.paint(&painter, iconRect);
     }
 }
@@ -88,7 +90,8 @@ void CInfobarCtrl::paintEvent(QPaintEvent*)
 void CInfobarCtrl::PaintTriangle(QPainter& painter, int left) const
 {
     const int middle = height() / 2;
-    const QPoint points[] = {QPoint(left, middle - TriangleWidth), QPoint(left + TriangleWidth, middle),
+    const QPoint points[] = {QPoint(left, middle - TriangleWidth),
+                             QPoint(left + TriangleWidth, middle),
                              QPoint(left, middle + TriangleWidth)};
     painter.setPen(Qt::NoPen);
     painter.setBrush(TitleColor());

@@ -2,9 +2,7 @@
 
 #include "controls/WidgetColor.h"
 
-CLabel::CLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
-{
-}
+CLabel::CLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
 void CLabel::SetFontFace(const QString& face)
 {

@@ -22,8 +22,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    template <typename Change>
-    void ChangeFont(Change change)
+    template <typename Change> void ChangeFont(Change change)
     {
         QFont changed = font();
         change(changed);

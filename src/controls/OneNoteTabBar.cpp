@@ -2,13 +2,11 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-
 #include <array>
 
-namespace
-{
-constexpr int Slant = 12;        // how far a tab's left side leans
-constexpr int Padding = 10;      // around the title
+namespace {
+constexpr int Slant = 12;         // how far a tab's left side leans
+constexpr int Padding = 10;       // around the title
 constexpr int UnselectedDrop = 3; // unselected tabs start this much lower
 constexpr int Corner = 4;
 
@@ -64,8 +62,8 @@ QSize COneNoteTabBar::minimumTabSizeHint(int index) const
 QPolygon COneNoteTabBar::TabOutline(const QRect& rect) const
 {
     return QPolygon({rect.bottomLeft(), QPoint(rect.left() + Slant, rect.top()),
-                     QPoint(rect.right() - Corner, rect.top()), QPoint(rect.right(), rect.top() + Corner),
-                     rect.bottomRight()});
+                     QPoint(rect.right() - Corner, rect.top()),
+                     QPoint(rect.right(), rect.top() + Corner), rect.bottomRight()});
 }
 
 void COneNoteTabBar::paintEvent(QPaintEvent*)
@@ -104,7 +102,8 @@ void COneNoteTabBar::PaintTab(QPainter& painter, int index) const
     painter.setFont(TitleFont(selected));
     painter.setPen(isTabEnabled(index) ? palette().color(QPalette::WindowText)
                                        : palette().color(QPalette::Disabled, QPalette::WindowText));
-    painter.drawText(rect.adjusted(Slant, 0, 0, 0), Qt::AlignCenter | Qt::TextSingleLine, tabText(index));
+    painter.drawText(rect.adjusted(Slant, 0, 0, 0), Qt::AlignCenter | Qt::TextSingleLine,
+                     tabText(index));
 }
 
 void COneNoteTabBar::mouseMoveEvent(QMouseEvent* event)

@@ -19,7 +19,8 @@ bool CTaskGroups::RemoveGroup(const QString& title)
     return true;
 }
 
-bool CTaskGroups::AddTask(const QString& groupTitle, const QString& text, int commandId, const QIcon& icon)
+bool CTaskGroups::AddTask(const QString& groupTitle, const QString& text, int commandId,
+                          const QIcon& icon)
 {
     const int index = IndexOfGroup(groupTitle);
     if (index < 0)

@@ -2,7 +2,6 @@
 
 #include <QIcon>
 #include <QString>
-
 #include <vector>
 
 struct TaskPaneTask
@@ -60,7 +59,10 @@ public:
     int KeyOfRow(int row) const;
 
     const TaskPaneGroup& GroupOf(const TaskPaneRow& row) const { return m_Groups[row.nGroup]; }
-    const TaskPaneTask& TaskOf(const TaskPaneRow& row) const { return m_Groups[row.nGroup].tasks[row.nTask]; }
+    const TaskPaneTask& TaskOf(const TaskPaneRow& row) const
+    {
+        return m_Groups[row.nGroup].tasks[row.nTask];
+    }
     bool IsLastTaskOfGroup(const TaskPaneRow& row) const;
 
 private:

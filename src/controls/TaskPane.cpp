@@ -8,11 +8,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-
 #include <utility>
 
-namespace
-{
+namespace {
 constexpr int HitInset = 12;
 constexpr int TitleLeft = 10;
 constexpr int IconLeft = 10;
@@ -68,7 +66,8 @@ bool CTaskPane::RemoveGroup(const QString& title)
     return RowsChanged(m_Groups.RemoveGroup(title));
 }
 
-bool CTaskPane::AddTask(const QString& groupTitle, const QString& text, int commandId, const QIcon& icon)
+bool CTaskPane::AddTask(const QString& groupTitle, const QString& text, int commandId,
+                        const QIcon& icon)
 {
     return RowsChanged(m_Groups.AddTask(groupTitle, text, commandId, icon));
 }
@@ -145,7 +144,8 @@ void CTaskPane::PaintHeader(QPainter& painter, int row) const
     titleFont.setPixelSize(HeaderTitlePixels);
     painter.setFont(titleFont);
     painter.setPen(hot ? BlueColors::Dark() : QColor(Qt::white));
-    painter.drawText(rect.adjusted(TitleLeft, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    painter.drawText(rect.adjusted(TitleLeft, 0, 0, 0),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      m_Groups.GroupOf(m_Groups.Rows()[row]).strTitle);
 }
 
@@ -169,8 +169,8 @@ void CTaskPane::PaintTask(QPainter& painter, int row) const
     }
     painter.setFont(font());
     painter.setPen(TaskTextColor(task.bEnabled));
-    painter.drawText(rect.adjusted(TaskTextLeft, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     task.strText);
+    painter.drawText(rect.adjusted(TaskTextLeft, 0, 0, 0),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, task.strText);
 }
 
 void CTaskPane::PaintFocus(QPainter& painter) const

@@ -26,7 +26,8 @@ public:
     bool AddGroup(const QString& title);
     bool RemoveGroup(const QString& title);
     // Appends the task to the group; false when there is no such group.
-    bool AddTask(const QString& groupTitle, const QString& text, int commandId, const QIcon& icon = QIcon());
+    bool AddTask(const QString& groupTitle, const QString& text, int commandId,
+                 const QIcon& icon = QIcon());
     bool ExpandGroup(const QString& title, bool expand);
     // A disabled task is greyed and does nothing when clicked.
     bool SetTaskEnabled(int commandId, bool enabled);

@@ -3,7 +3,8 @@
 #include "controls/TaskPane.h"
 #include "controls/TaskPaneRowAccessible.h"
 
-CTaskPaneAccessible::CTaskPaneAccessible(CTaskPane* pane) : QAccessibleWidget(pane, QAccessible::List)
+CTaskPaneAccessible::CTaskPaneAccessible(CTaskPane* pane)
+    : QAccessibleWidget(pane, QAccessible::List)
 {
 }
 

@@ -2,7 +2,8 @@
 
 #include "controls/TaskPane.h"
 
-CTaskPaneRowAccessible::CTaskPaneRowAccessible(CTaskPane* pane, int key) : m_pPane(pane), m_nKey(key)
+CTaskPaneRowAccessible::CTaskPaneRowAccessible(CTaskPane* pane, int key)
+    : m_pPane(pane), m_nKey(key)
 {
 }
 
@@ -70,9 +71,7 @@ QString CTaskPaneRowAccessible::text(QAccessible::Text t) const
     return row.IsHeader() ? groups.GroupOf(row).strTitle : groups.TaskOf(row).strText;
 }
 
-void CTaskPaneRowAccessible::setText(QAccessible::Text, const QString&)
-{
-}
+void CTaskPaneRowAccessible::setText(QAccessible::Text, const QString&) {}
 
 QRect CTaskPaneRowAccessible::rect() const
 {
@@ -115,7 +114,8 @@ QAccessible::State CTaskPaneRowAccessible::state() const
 
 void* CTaskPaneRowAccessible::interface_cast(QAccessible::InterfaceType type)
 {
-    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                : nullptr;
 }
 
 QStringList CTaskPaneRowAccessible::actionNames() const
@@ -133,5 +133,6 @@ void CTaskPaneRowAccessible::doAction(const QString& actionName)
 
 QStringList CTaskPaneRowAccessible::keyBindingsForAction(const QString& actionName) const
 {
-    return actionNames().contains(actionName) ? QStringList{QStringLiteral("Space")} : QStringList();
+    return actionNames().contains(actionName) ? QStringList{QStringLiteral("Space")}
+                                              : QStringList();
 }

@@ -5,12 +5,12 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
-
 #include <functional>
 
 // How many pixels of `area` (widget coordinates) pass `test`; text is found
 // this way, as its exact glyph pixels depend on the font's smoothing.
-inline int CountPixels(QWidget& widget, const QRect& area, const std::function<bool(const QColor&)>& test)
+inline int CountPixels(QWidget& widget, const QRect& area,
+                       const std::function<bool(const QColor&)>& test)
 {
     const QImage image = widget.grab(area).toImage();
     int count = 0;
@@ -25,15 +25,17 @@ inline int CountPixels(QWidget& widget, const QRect& area, const std::function<b
 inline std::function<bool(const QColor&)> Near(const QColor& color, int tolerance)
 {
     return [color, tolerance](const QColor& c) {
-        return qAbs(c.red() - color.red()) <= tolerance && qAbs(c.green() - color.green()) <= tolerance
-            && qAbs(c.blue() - color.blue()) <= tolerance;
+        return qAbs(c.red() - color.red()) <= tolerance &&
+               qAbs(c.green() - color.green()) <= tolerance &&
+               qAbs(c.blue() - color.blue()) <= tolerance;
     };
 }
 
 // Empty when the widget, as painted now, shows `expected` at `pos` within
 // `tolerance` per channel (gradients round differently by a step); else a
 // text naming both colours, so QCOMPARE(..., QString()) shows the difference.
-inline QString PixelMismatch(QWidget& widget, const QPoint& pos, const QColor& expected, int tolerance = 2)
+inline QString PixelMismatch(QWidget& widget, const QPoint& pos, const QColor& expected,
+                             int tolerance = 2)
 {
     const QColor actual = widget.grab().toImage().pixelColor(pos);
     if (Near(expected, tolerance)(actual))

@@ -6,7 +6,6 @@
 
 using namespace Qt::StringLiterals;
 
-
 class TestColorListBox : public QObject
 {
     Q_OBJECT
@@ -31,7 +30,8 @@ private slots:
         QTest::addColumn<bool>("custom");
         QTest::addColumn<QColor>("fill");
         QTest::newRow("custom selection colour") << true << QColor(49, 106, 197);
-        QTest::newRow("desktop highlight") << false << QApplication::palette().color(QPalette::Highlight);
+        QTest::newRow("desktop highlight")
+            << false << QApplication::palette().color(QPalette::Highlight);
     }
 
     void selection()
@@ -50,9 +50,11 @@ private slots:
 
         const QRect selected = list.visualItemRect(list.item(1));
         const QRect plain = list.visualItemRect(list.item(0));
-        QCOMPARE(PixelMismatch(*list.viewport(), QPoint(selected.right() - 4, selected.center().y()), fill, 0),
+        QCOMPARE(PixelMismatch(*list.viewport(),
+                               QPoint(selected.right() - 4, selected.center().y()), fill, 0),
                  QString());
-        QCOMPARE(CountPixels(*list.viewport(), selected, Near(Qt::red, 60)), 0); // highlight text colour instead
+        QCOMPARE(CountPixels(*list.viewport(), selected, Near(Qt::red, 60)),
+                 0); // highlight text colour instead
         QVERIFY(CountPixels(*list.viewport(), plain, Near(Qt::red, 60)) > 0);
     }
 
@@ -64,7 +66,9 @@ private slots:
         list.setEnabled(false);
         const QRect line = list.visualItemRect(list.item(0));
         QCOMPARE(CountPixels(*list.viewport(), line, Near(Qt::red, 60)), 0);
-        QVERIFY(CountPixels(*list.viewport(), line, Near(list.palette().color(QPalette::Disabled, QPalette::Text), 20)) > 0);
+        QVERIFY(CountPixels(*list.viewport(), line,
+                            Near(list.palette().color(QPalette::Disabled, QPalette::Text), 20)) >
+                0);
     }
 };
 

@@ -40,11 +40,13 @@ private slots:
         QTest::addColumn<QList<int>>("commands");
         QTest::addColumn<QList<QUrl>>("opened");
         const QUrl help(u"https://example.org/help"_s);
-        QTest::newRow("command wins over the address") << 150 << help << QPoint(10, 5) << QList<int>{150}
-                                                       << QList<QUrl>();
-        QTest::newRow("address without command") << 0 << help << QPoint(10, 5) << QList<int>() << QList<QUrl>{help};
+        QTest::newRow("command wins over the address")
+            << 150 << help << QPoint(10, 5) << QList<int>{150} << QList<QUrl>();
+        QTest::newRow("address without command")
+            << 0 << help << QPoint(10, 5) << QList<int>() << QList<QUrl>{help};
         QTest::newRow("neither") << 0 << QUrl() << QPoint(10, 5) << QList<int>() << QList<QUrl>();
-        QTest::newRow("released outside") << 150 << help << QPoint(10, 500) << QList<int>() << QList<QUrl>();
+        QTest::newRow("released outside")
+            << 150 << help << QPoint(10, 500) << QList<int>() << QList<QUrl>();
     }
 
     void staticLink()

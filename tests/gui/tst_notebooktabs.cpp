@@ -46,7 +46,8 @@ private slots:
         QTest::newRow("second") << 1 << QColor(255, 244, 214) << QColor(255, 220, 122);
         QTest::newRow("fourth") << 3 << QColor(251, 226, 226) << QColor(240, 162, 162);
         QTest::newRow("eighth") << 7 << QColor(243, 230, 236) << QColor(217, 174, 194);
-        QTest::newRow("ninth takes the first's") << 8 << QColor(220, 229, 247) << QColor(142, 171, 229);
+        QTest::newRow("ninth takes the first's")
+            << 8 << QColor(220, 229, 247) << QColor(142, 171, 229);
     }
 
     void tabColors()
@@ -60,7 +61,9 @@ private slots:
 
         QTest::mouseMove(&bar(), bar().tabRect(tab).center());
         QTRY_COMPARE(PixelMismatch(bar(), FacePoint(tab), dark, 0), QString());
-        QCOMPARE(PixelMismatch(bar(), FacePoint(otherTab), COneNoteTabBar::ColorsOf(otherTab).light, 0), QString());
+        QCOMPARE(
+            PixelMismatch(bar(), FacePoint(otherTab), COneNoteTabBar::ColorsOf(otherTab).light, 0),
+            QString());
 
         // The selected tab is not highlighted under the mouse.
         bar().setCurrentIndex(tab);
@@ -72,10 +75,16 @@ private slots:
         bar().setCurrentIndex(0);
         const QRect tab = bar().tabRect(2);
         const int top = tab.top() + 3; // unselected tabs stand lower
-        QCOMPARE(PixelMismatch(bar(), QPoint(tab.center().x(), top), QColor(59, 97, 156), 0), QString());
-        QCOMPARE(PixelMismatch(bar(), QPoint(tab.center().x(), top + 1), QColor(Qt::white), 0), QString());
-        QCOMPARE(PixelMismatch(bar(), QPoint(tab.right(), tab.center().y()), QColor(59, 97, 156), 0), QString());
-        QCOMPARE(PixelMismatch(bar(), QPoint(tab.right() - 1, tab.center().y()), QColor(Qt::white), 0), QString());
+        QCOMPARE(PixelMismatch(bar(), QPoint(tab.center().x(), top), QColor(59, 97, 156), 0),
+                 QString());
+        QCOMPARE(PixelMismatch(bar(), QPoint(tab.center().x(), top + 1), QColor(Qt::white), 0),
+                 QString());
+        QCOMPARE(
+            PixelMismatch(bar(), QPoint(tab.right(), tab.center().y()), QColor(59, 97, 156), 0),
+            QString());
+        QCOMPARE(
+            PixelMismatch(bar(), QPoint(tab.right() - 1, tab.center().y()), QColor(Qt::white), 0),
+            QString());
     }
 
     void selectedTabShowsItsPage()

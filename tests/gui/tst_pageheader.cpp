@@ -45,7 +45,8 @@ private slots:
         bold.setBold(true);
         bold.setPixelSize(14);
         const int textEnd = 5 + QFontMetrics(bold).horizontalAdvance(u"Trace"_s);
-        QCOMPARE(PixelMismatch(header, QPoint(textEnd + 8, 20), QColor(237, 237, 237), 3), QString());
+        QCOMPARE(PixelMismatch(header, QPoint(textEnd + 8, 20), QColor(237, 237, 237), 3),
+                 QString());
         QCOMPARE(PixelMismatch(header, QPoint(textEnd + 2, 20), QColor(30, 31, 33)), QString());
     }
 

@@ -7,8 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace
-{
+namespace {
 const QColor Bar(0, 0, 130);
 const QColor Rest(239, 243, 255);
 const QColor SelectedRest(214, 222, 247);
@@ -52,7 +51,8 @@ private slots:
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<bool>("selected");
-        QTest::addColumn<int>("x"); // from the cell's left; the bar's inner part is 3..200, 198 wide
+        QTest::addColumn<int>(
+            "x"); // from the cell's left; the bar's inner part is 3..200, 198 wide
         QTest::addColumn<QColor>("color");
 
         QTest::newRow("frame beside the rest") << 0 << false << 201 << Bar;
@@ -76,15 +76,19 @@ private slots:
         if (selected)
             m_pList->setCurrentIndex(m_pModel->index(row, 0));
         const QRect cell = Cell(row);
-        QCOMPARE(PixelMismatch(*m_pList->viewport(), QPoint(cell.left() + x, cell.top() + 3), color, 0), QString());
+        QCOMPARE(
+            PixelMismatch(*m_pList->viewport(), QPoint(cell.left() + x, cell.top() + 3), color, 0),
+            QString());
     }
 
     void percentTextTakesTheColourOfWhatItCrosses()
     {
         const QRect cell = Cell(0);
         const int middle = cell.left() + 3 + 99;
-        const QRect filledHalf(QPoint(cell.left() + 4, cell.top() + 4), QPoint(middle - 1, cell.bottom() - 4));
-        const QRect restHalf(QPoint(middle, cell.top() + 4), QPoint(cell.right() - 4, cell.bottom() - 4));
+        const QRect filledHalf(QPoint(cell.left() + 4, cell.top() + 4),
+                               QPoint(middle - 1, cell.bottom() - 4));
+        const QRect restHalf(QPoint(middle, cell.top() + 4),
+                             QPoint(cell.right() - 4, cell.bottom() - 4));
         auto light = [](const QColor& c) { return c.red() > 128; };
         auto dark = [](const QColor& c) { return c.red() < 128; };
         QVERIFY(CountPixels(*m_pList->viewport(), filledHalf, light) > 0);
@@ -96,7 +100,8 @@ private slots:
     {
         m_pList->SetProgressColumn(-1);
         const QRect cell = Cell(0);
-        QCOMPARE(PixelMismatch(*m_pList->viewport(), QPoint(cell.right() - 4, cell.top() + 3), Qt::white, 0),
+        QCOMPARE(PixelMismatch(*m_pList->viewport(), QPoint(cell.right() - 4, cell.top() + 3),
+                               Qt::white, 0),
                  QString());
     }
 
@@ -104,9 +109,12 @@ private slots:
     {
         m_pList->setCurrentIndex(m_pModel->index(0, 0));
         const QRect name = m_pList->visualRect(m_pModel->index(0, 0));
-        QCOMPARE(PixelMismatch(*m_pList->viewport(), QPoint(name.right() - 2, name.top() + 2), Selection, 0),
+        QCOMPARE(PixelMismatch(*m_pList->viewport(), QPoint(name.right() - 2, name.top() + 2),
+                               Selection, 0),
                  QString());
-        auto white = [](const QColor& c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; };
+        auto white = [](const QColor& c) {
+            return c.red() > 200 && c.green() > 200 && c.blue() > 200;
+        };
         QVERIFY(CountPixels(*m_pList->viewport(), name, white) > 0);
     }
 };

@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTest>
-
 #include <functional>
 
 using WidgetMaker = std::function<QWidget*()>;
@@ -25,7 +24,8 @@ private slots:
         QTest::newRow("combo box") << WidgetMaker([] { return new QComboBox; });
         QTest::newRow("spin box") << WidgetMaker([] { return new QSpinBox; });
         QTest::newRow("text box") << WidgetMaker([] { return new QPlainTextEdit; });
-        QTest::newRow("group box") << WidgetMaker([] { return new QGroupBox(QStringLiteral("Limits")); });
+        QTest::newRow("group box")
+            << WidgetMaker([] { return new QGroupBox(QStringLiteral("Limits")); });
     }
 
     void border()

@@ -9,8 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace
-{
+namespace {
 // Rows of the fixture at 240 pixels wide (headers 37, tasks 25 high):
 //   0 "Server" header  y   0..36    3 "Accounts" header  y  87..123
 //   1 "Start"  101     y  37..61    4 "Users"    201     y 124..148
@@ -89,7 +88,8 @@ private slots:
     void collapsingRemovesExactlyTheGroupsTasks()
     {
         QTest::mouseClick(&pane(), Qt::LeftButton, {}, QPoint(100, 20)); // "Server" header
-        QCOMPARE(RowNames(pane()), (QStringList{u"Server"_s, u"Accounts"_s, u"Users"_s, u"Security"_s}));
+        QCOMPARE(RowNames(pane()),
+                 (QStringList{u"Server"_s, u"Accounts"_s, u"Users"_s, u"Security"_s}));
 
         // "Users" has moved up to the place of "Stop".
         QSignalSpy activated(m_pPane.get(), &CTaskPane::TaskActivated);
@@ -104,8 +104,8 @@ private slots:
     {
         QVERIFY(pane().AddTask(u"server"_s, u"Restart"_s, 103));
         QVERIFY(!pane().AddTask(u"Nobody"_s, u"Lost"_s, 999));
-        QCOMPARE(RowNames(pane()), (QStringList{u"Server"_s, u"Start"_s, u"Stop"_s, u"Restart"_s, u"Accounts"_s,
-                                                u"Users"_s, u"Security"_s}));
+        QCOMPARE(RowNames(pane()), (QStringList{u"Server"_s, u"Start"_s, u"Stop"_s, u"Restart"_s,
+                                                u"Accounts"_s, u"Users"_s, u"Security"_s}));
 
         // The "Accounts" header now starts at 3 * 25 + 37 = 112.
         QSignalSpy activated(m_pPane.get(), &CTaskPane::TaskActivated);
@@ -131,18 +131,25 @@ private slots:
         QTest::addColumn<int>("rows");
 
         QTest::newRow("task") << QPoint(100, 50) << QPoint(100, 50) << QList<int>{101} << 6;
-        QTest::newRow("second group's task") << QPoint(100, 130) << QPoint(100, 130) << QList<int>{201} << 6;
-        QTest::newRow("released on another task") << QPoint(100, 50) << QPoint(100, 75) << QList<int>() << 6;
-        QTest::newRow("released below the rows") << QPoint(100, 50) << QPoint(100, 300) << QList<int>() << 6;
-        QTest::newRow("5 px from the left edge") << QPoint(5, 50) << QPoint(5, 50) << QList<int>() << 6;
-        QTest::newRow("12 px from the left edge") << QPoint(12, 50) << QPoint(12, 50) << QList<int>{101} << 6;
-        QTest::newRow("12 px from the right edge") << QPoint(PaneWidth - 12, 50) << QPoint(PaneWidth - 12, 50)
-                                                   << QList<int>() << 6;
-        QTest::newRow("13 px from the right edge") << QPoint(PaneWidth - 13, 50) << QPoint(PaneWidth - 13, 50)
-                                                   << QList<int>{101} << 6;
+        QTest::newRow("second group's task")
+            << QPoint(100, 130) << QPoint(100, 130) << QList<int>{201} << 6;
+        QTest::newRow("released on another task")
+            << QPoint(100, 50) << QPoint(100, 75) << QList<int>() << 6;
+        QTest::newRow("released below the rows")
+            << QPoint(100, 50) << QPoint(100, 300) << QList<int>() << 6;
+        QTest::newRow("5 px from the left edge")
+            << QPoint(5, 50) << QPoint(5, 50) << QList<int>() << 6;
+        QTest::newRow("12 px from the left edge")
+            << QPoint(12, 50) << QPoint(12, 50) << QList<int>{101} << 6;
+        QTest::newRow("12 px from the right edge")
+            << QPoint(PaneWidth - 12, 50) << QPoint(PaneWidth - 12, 50) << QList<int>() << 6;
+        QTest::newRow("13 px from the right edge")
+            << QPoint(PaneWidth - 13, 50) << QPoint(PaneWidth - 13, 50) << QList<int>{101} << 6;
         QTest::newRow("header") << QPoint(100, 20) << QPoint(100, 20) << QList<int>() << 4;
-        QTest::newRow("header's top margin") << QPoint(100, 5) << QPoint(100, 5) << QList<int>() << 6;
-        QTest::newRow("header pressed, task released") << QPoint(100, 20) << QPoint(100, 50) << QList<int>() << 6;
+        QTest::newRow("header's top margin")
+            << QPoint(100, 5) << QPoint(100, 5) << QList<int>() << 6;
+        QTest::newRow("header pressed, task released")
+            << QPoint(100, 20) << QPoint(100, 50) << QList<int>() << 6;
     }
 
     void click()
@@ -187,24 +194,25 @@ private slots:
         QTest::addColumn<QPoint>("sample");
         QTest::addColumn<QColor>("color");
 
-        QTest::newRow("header, left end") << QPoint(100, 20) << Qt::PointingHandCursor << QPoint(0, 2)
-                                          << QColor(253, 198, 137);
+        QTest::newRow("header, left end")
+            << QPoint(100, 20) << Qt::PointingHandCursor << QPoint(0, 2) << QColor(253, 198, 137);
         QTest::newRow("header, right end") << QPoint(100, 20) << Qt::PointingHandCursor
                                            << QPoint(PaneWidth - 1, 2) << QColor(255, 247, 153);
-        QTest::newRow("task, left end") << QPoint(100, 50) << Qt::PointingHandCursor << QPoint(1, 40)
-                                        << QColor(255, 247, 153);
-        QTest::newRow("task's white side line") << QPoint(100, 50) << Qt::PointingHandCursor << QPoint(0, 40)
-                                                << QColor(Qt::white);
-        QTest::newRow("last task's white bottom line") << QPoint(100, 75) << Qt::PointingHandCursor
-                                                       << QPoint(100, 86) << QColor(Qt::white);
-        QTest::newRow("outside the hit area") << QPoint(5, 20) << Qt::ArrowCursor << QPoint(0, 2)
-                                              << QColor(32, 113, 185);
-        QTest::newRow("header not hovered, right end") << QPoint(100, 50) << Qt::PointingHandCursor
-                                                       << QPoint(PaneWidth - 1, 2) << QColor(85, 173, 219);
-        QTest::newRow("task not hovered") << QPoint(100, 20) << Qt::PointingHandCursor << QPoint(1, 40)
-                                          << QColor(Qt::white);
-        QTest::newRow("background below the rows") << QPoint(100, 300) << Qt::ArrowCursor << QPoint(100, 319)
-                                                   << QColor(85, 173, 219);
+        QTest::newRow("task, left end")
+            << QPoint(100, 50) << Qt::PointingHandCursor << QPoint(1, 40) << QColor(255, 247, 153);
+        QTest::newRow("task's white side line")
+            << QPoint(100, 50) << Qt::PointingHandCursor << QPoint(0, 40) << QColor(Qt::white);
+        QTest::newRow("last task's white bottom line")
+            << QPoint(100, 75) << Qt::PointingHandCursor << QPoint(100, 86) << QColor(Qt::white);
+        QTest::newRow("outside the hit area")
+            << QPoint(5, 20) << Qt::ArrowCursor << QPoint(0, 2) << QColor(32, 113, 185);
+        QTest::newRow("header not hovered, right end")
+            << QPoint(100, 50) << Qt::PointingHandCursor << QPoint(PaneWidth - 1, 2)
+            << QColor(85, 173, 219);
+        QTest::newRow("task not hovered")
+            << QPoint(100, 20) << Qt::PointingHandCursor << QPoint(1, 40) << QColor(Qt::white);
+        QTest::newRow("background below the rows")
+            << QPoint(100, 300) << Qt::ArrowCursor << QPoint(100, 319) << QColor(85, 173, 219);
     }
 
     void hover()
@@ -265,7 +273,8 @@ private slots:
         iface->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(activated.count(), 1);
 
-        QCOMPARE(server->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::toggleAction()});
+        QCOMPARE(server->actionInterface()->actionNames(),
+                 QStringList{QAccessibleActionInterface::toggleAction()});
         server->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QVERIFY(server->state().collapsed);
         QVERIFY(!start->isValid());

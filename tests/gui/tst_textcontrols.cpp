@@ -75,8 +75,10 @@ private slots:
 
         QVERIFY(button.width() >= 32 + 8 + button.fontMetrics().horizontalAdvance(button.text()));
         // The parent's blue shows between the icon and the text.
-        QCOMPARE(PixelMismatch(home, button.pos() + QPoint(32 + 4, 16), QColor(32, 113, 185), 0), QString());
-        const QRect text = QRect(button.pos() + QPoint(32 + 8, 0), QSize(button.width() - 40, button.height()));
+        QCOMPARE(PixelMismatch(home, button.pos() + QPoint(32 + 4, 16), QColor(32, 113, 185), 0),
+                 QString());
+        const QRect text =
+            QRect(button.pos() + QPoint(32 + 8, 0), QSize(button.width() - 40, button.height()));
         QCOMPARE(CountPixels(home, text, Near(Qt::white, 20)) > 0, whiteText);
 
         QSignalSpy clicked(&button, &QAbstractButton::clicked);
