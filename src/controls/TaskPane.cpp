@@ -117,6 +117,11 @@ QSize CTaskPane::sizeHint() const
     return QSize(200, m_Groups.TotalHeight());
 }
 
+QSize CTaskPane::minimumSizeHint() const
+{
+    return QSize(TaskTextLeft + HitInset, m_Groups.TotalHeight());
+}
+
 void CTaskPane::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -40,6 +40,9 @@ public:
     void ActivateRow(int row);
 
     QSize sizeHint() const override;
+    // Every row: in a short window the pane wants a scroll area around it
+    // rather than losing its last tasks.
+    QSize minimumSizeHint() const override;
 
 signals:
     void TaskActivated(int commandId);

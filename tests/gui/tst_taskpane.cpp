@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -282,6 +283,27 @@ private slots:
 
         QTest::mouseMove(&pane(), QPoint(100, 20));
         QTRY_VERIFY(server->state().hotTracked);
+    }
+
+    void shortScrollAreaKeepsEveryRowReachable()
+    {
+        QScrollArea area;
+        auto* pane = new CTaskPane;
+        QVERIFY(pane->AddGroup(u"Server"_s));
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(pane->AddTask(u"Server"_s, u"Task %1"_s.arg(i), 100 + i));
+        area.setWidget(pane);
+        area.setWidgetResizable(true);
+        area.resize(240, 120);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QCOMPARE(pane->height(), 37 + 10 * 25);
+
+        area.ensureVisible(100, pane->height() - 1);
+        QSignalSpy activated(pane, &CTaskPane::TaskActivated);
+        const QPoint bottom(100, area.viewport()->height() - 5); // of what the area shows
+        QTest::mouseClick(pane, Qt::LeftButton, {}, pane->mapFrom(area.viewport(), bottom));
+        QCOMPARE(Commands(activated), QList<int>{109});
     }
 };
 
