@@ -14,6 +14,20 @@
 using WidgetMaker = std::function<QWidget*()>;
 Q_DECLARE_METATYPE(WidgetMaker)
 
+namespace {
+// A control of `size` on a page that carries the style sheet, with room
+// around it for the mouse to go elsewhere.
+QWidget* PlaceOnStyledPage(QWidget& page, const WidgetMaker& make, const QSize& size)
+{
+    page.setStyleSheet(BlueControlsStyleSheet());
+    QWidget* control = make();
+    control->setParent(&page);
+    control->setGeometry(QRect(QPoint(10, 10), size));
+    page.resize(size + QSize(50, 40));
+    return control;
+}
+} // namespace
+
 class TestStyleSheet : public QObject
 {
     Q_OBJECT
@@ -34,11 +48,7 @@ private slots:
     {
         QFETCH(WidgetMaker, make);
         QWidget page;
-        page.setStyleSheet(BlueControlsStyleSheet());
-        QWidget* control = make();
-        control->setParent(&page);
-        control->setGeometry(10, 10, 150, 80);
-        page.resize(200, 120);
+        QWidget* control = PlaceOnStyledPage(page, make, QSize(150, 80));
         // The bottom edge: a group box's top edge makes room for its title.
         QCOMPARE(PixelMismatch(*control, QPoint(75, 79), QColor(127, 157, 185), 0), QString());
         QCOMPARE(PixelMismatch(*control, QPoint(0, 60), QColor(127, 157, 185), 0), QString());
@@ -57,11 +67,7 @@ private slots:
     {
         QFETCH(WidgetMaker, make);
         QWidget page;
-        page.setStyleSheet(BlueControlsStyleSheet());
-        QWidget* choice = make();
-        choice->setParent(&page);
-        choice->setGeometry(10, 10, 150, 30);
-        page.resize(200, 100);
+        QWidget* choice = PlaceOnStyledPage(page, make, QSize(150, 30));
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         const auto blue = Near(QColor(32, 113, 185), 40);
@@ -69,7 +75,7 @@ private slots:
         const QRect text(textLeft, 0, choice->width() - textLeft, choice->height());
         QTest::mouseMove(choice, QPoint(40, 15));
         QTRY_VERIFY(CountPixels(*choice, text, blue) > 0);
-        QTest::mouseMove(&page, QPoint(190, 90));
+        QTest::mouseMove(&page, QPoint(page.width() - 5, page.height() - 5));
         QTRY_COMPARE(CountPixels(*choice, text, blue), 0);
     }
 };
