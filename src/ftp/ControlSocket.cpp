@@ -150,11 +150,12 @@ void CControlSocket::BeginWait(CommandWait eWait)
 }
 
 // Every read during the wait looks at all the wait's lines again: there are
-// at most a buffer's worth.
+// at most a buffer's worth. Once ABOR has ended the wait, further lines run
+// after the command like any other.
 void CControlSocket::RunLinesThatCannotWait()
 {
     const auto cannotWait = [this](const QByteArray& line) { return CannotWait(line); };
-    while (!m_pThread->IsEnding()) {
+    while (!m_bWaitAborted && !m_pThread->IsEnding()) {
         const std::optional<QByteArray> line = m_ReceiveBuffer.TakeFirstLineWhere(cannotWait, m_nWaitLinesFrom);
         if (!line)
             return;

@@ -211,7 +211,7 @@ private:
     bool m_bRunningCommand = false;      // a command line is being run
     CommandWait m_eWait = CommandWait::None; // ... and waits, dispatching events
     bool m_bWaitAborted = false;         // ABOR came during the wait
-    qsizetype m_nWaitLinesFrom = 0;      // the first waiting byte read during the wait
+    qsizetype m_nWaitLinesFrom = 0;      // where the lines that arrive during the wait begin
     bool m_bDataConnectionEnded = false; // EndDataConnection during the command
     // Written by the data connection on this thread, read by the main thread.
     CTransferFigures m_TransferFigures;

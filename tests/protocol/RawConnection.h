@@ -69,10 +69,7 @@ public:
     {
         return QTest::qWaitFor(
             [&] {
-                char chunk[4096];
-                const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
-                if (n > 0)
-                    m_received.append(chunk, n);
+                ReceiveSome();
                 return m_received.contains(part);
             },
             FtpTestClient::DefaultTimeoutMs);
@@ -92,10 +89,7 @@ public:
     {
         return QTest::qWaitFor(
             [&] {
-                char chunk[4096];
-                const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
-                if (n > 0)
-                    m_received.append(chunk, n);
+                const ssize_t n = ReceiveSome();
                 return n == 0 || (n < 0 && errno != EAGAIN);
             },
             FtpTestClient::DefaultTimeoutMs);
@@ -110,6 +104,16 @@ public:
     }
 
 private:
+    // What recv returned; the bytes it got are kept.
+    ssize_t ReceiveSome()
+    {
+        char chunk[4096];
+        const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n > 0)
+            m_received.append(chunk, n);
+        return n;
+    }
+
     int m_fd = -1;
     QByteArray m_received;
 };
