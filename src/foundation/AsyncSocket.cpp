@@ -251,20 +251,18 @@ qint64 CAsyncSocket::Send(const char* pData, qint64 nSize)
     return nSent;
 }
 
-bool CAsyncSocket::SendAll(const QByteArray& data, const std::function<bool()>& abandon)
+bool CAsyncSocket::SendAll(const QByteArray& data, const SendAbandon& abandon)
 {
-    const char* pNext = data.constData();
-    qint64 nLeft = data.size();
-    while (nLeft > 0) {
-        const qint64 nSent = SendSome(pNext, nLeft);
+    qint64 nTaken = 0;
+    while (nTaken < data.size()) {
+        const qint64 nSent = SendSome(data.constData() + nTaken, data.size() - nTaken);
         if (nSent >= 0) {
-            pNext += nSent;
-            nLeft -= nSent;
+            nTaken += nSent;
         } else if (!IsWouldBlock(m_nLastError)) {
             return false;
         } else {
             CMessageQueue::FlushDeferredWakes(); // this thread may wait a while
-            if (!WaitUntilWritable(abandon))
+            if (!WaitUntilWritable(abandon, nTaken))
                 return false;
         }
     }
@@ -404,7 +402,7 @@ qint64 CAsyncSocket::SendSome(const char* pData, qint64 nSize)
     return nSent;
 }
 
-bool CAsyncSocket::WaitUntilWritable(const std::function<bool()>& abandon)
+bool CAsyncSocket::WaitUntilWritable(const SendAbandon& abandon, qint64 nTaken)
 {
     pollfd entry{m_nSocket, POLLOUT, 0};
     const int nTimeoutMs = abandon ? kAbandonCheckMs : -1;
@@ -414,7 +412,7 @@ bool CAsyncSocket::WaitUntilWritable(const std::function<bool()>& abandon)
             return true; // writable, or an error that the next send reports
         if (nReady < 0 && errno != EINTR)
             return Fail();
-        if (nReady == 0 && abandon()) {
+        if (nReady == 0 && abandon(nTaken)) {
             m_nLastError = ECANCELED;
             return false;
         }

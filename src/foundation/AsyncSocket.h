@@ -90,9 +90,11 @@ public:
     // Blocks the thread until every byte is taken, waiting with poll() while
     // the system buffer is full. Events of this thread that arrive meanwhile
     // wait and are dispatched after the call. When `abandon` is given it is
-    // asked every quarter second while the send is stuck; returning true gives
-    // up with ECANCELED. False on failure, with GetLastError.
-    bool SendAll(const QByteArray& data, const std::function<bool()>& abandon = {});
+    // asked every quarter second while the send is stuck, with the number of
+    // bytes taken so far; returning true gives up with ECANCELED. False on
+    // failure, with GetLastError.
+    using SendAbandon = std::function<bool(qint64 nTaken)>;
+    bool SendAll(const QByteArray& data, const SendAbandon& abandon = {});
     void RequestSendNotification();
 
     // SHUT_RD, SHUT_WR or SHUT_RDWR.
@@ -139,7 +141,7 @@ private:
     qint64 ReadOutcome(qint64 nRead);
     void AdoptConnection(int nSocket, bool bOobInline);
     qint64 SendSome(const char* pData, qint64 nSize);
-    bool WaitUntilWritable(const std::function<bool()>& abandon);
+    bool WaitUntilWritable(const SendAbandon& abandon, qint64 nTaken);
     void EndOfStream(int nError);
     void SetMode(Mode eMode);
     void ForgetDescriptor();

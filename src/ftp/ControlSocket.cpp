@@ -107,12 +107,15 @@ void CControlSocket::ReceiveBlock()
         m_NextCommandPoll.AwaitInput([this] { return IsReadable(); });
 }
 
-// Runs every complete line waiting in the buffer, in arrival order. A command
-// that waits for its data connection may dispatch this connection's events
-// meanwhile; lines read then are run inside that wait, and this loop finds
-// the buffer emptied by it.
+// Runs every complete line waiting in the buffer, in arrival order. Lines
+// read while a command waits stay in the buffer, except those that cannot
+// wait, and this loop goes on with them once the command is done.
 void CControlSocket::ProcessReceivedLines()
 {
+    if (m_bRunningCommand) {
+        RunLinesThatCannotWait();
+        return;
+    }
     // A finished transfer's data connection goes before the next command,
     // which may already want a new one.
     if (m_pThread->RemovePendingMessages(WM_DESTROYDATACONNECTION) > 0)
@@ -123,18 +126,55 @@ void CControlSocket::ProcessReceivedLines()
         // run, so pipelined password guesses stop at the block.
         if (IsOpen() && m_pThread->IsEnding())
             break;
-        if (line->isEmpty())
-            continue;
-        m_strLastCommand = DecodeCommandLine(*line, m_bUtf8);
-        try {
-            RunCommand(m_strLastCommand);
-        } catch (const std::exception&) {
-            const QString strTraced = CommandTraceText(
-                m_strLastCommand, ParseCommandLine(m_strLastCommand), Server().GetMaskPassword());
-            PostTraceLine(u"處理指令: %1 發生錯誤"_s.arg(strTraced), 3);
-            CloseAndQuit();
-        }
+        RunLine(*line);
     }
+}
+
+void CControlSocket::RunLine(const QByteArray& line)
+{
+    if (line.isEmpty())
+        return;
+    m_strLastCommand = DecodeCommandLine(line, m_bUtf8);
+    try {
+        RunCommand(m_strLastCommand);
+    } catch (const std::exception&) {
+        const QString strTraced =
+            CommandTraceText(m_strLastCommand, ParseCommandLine(m_strLastCommand), Server().GetMaskPassword());
+        PostTraceLine(u"處理指令: %1 發生錯誤"_s.arg(strTraced), 3);
+        CloseAndQuit();
+    }
+}
+
+// Only lines that arrive during the wait are looked at: a QUIT that a client
+// sent right behind a transfer command is meant for after the transfer.
+void CControlSocket::BeginWait(CommandWait eWait)
+{
+    m_eWait = eWait;
+    m_bWaitAborted = false;
+    m_nWaitLinesFrom = m_ReceiveBuffer.CompleteLinesSize();
+}
+
+// Every read during the wait looks at all the wait's lines again: there are
+// at most a buffer's worth. Once ABOR has ended the wait, further lines run
+// after the command like any other.
+void CControlSocket::RunLinesThatCannotWait()
+{
+    const auto cannotWait = [this](const QByteArray& line) { return CannotWait(line); };
+    while (!m_bWaitAborted && !m_pThread->IsEnding()) {
+        const std::optional<QByteArray> line = m_ReceiveBuffer.TakeFirstLineWhere(cannotWait, m_nWaitLinesFrom);
+        if (!line)
+            return;
+        RunLine(*line);
+    }
+}
+
+bool CControlSocket::CannotWait(const QByteArray& line) const
+{
+    const std::optional<CommandLine> command = ParseCommandLine(DecodeCommandLine(line, m_bUtf8));
+    if (!command)
+        return false;
+    const int nCode = FindCommand(command->strCommand).nCode;
+    return nCode == CMD_ABOR || nCode == CMD_QUIT || nCode == CMD_BYE;
 }
 
 // A data connection that the command ended goes before the next line runs:
@@ -142,7 +182,7 @@ void CControlSocket::ProcessReceivedLines()
 // one a pipelined PASV had opened meanwhile.
 void CControlSocket::RunCommand(const QString& strLine)
 {
-    if (m_bRunningCommand) { // run inside a nested wait of another command
+    if (m_bRunningCommand) { // ABOR or QUIT during another command's wait
         ProcessCommand(strLine);
         return;
     }
@@ -155,7 +195,7 @@ void CControlSocket::RunCommand(const QString& strLine)
 
 void CControlSocket::EndDataConnection()
 {
-    if (m_bRunningCommand && m_nNestedWaits == 0)
+    if (m_bRunningCommand)
         m_bDataConnectionEnded = true;
     else
         m_pThread->PostThreadMessage(WM_DESTROYDATACONNECTION);
@@ -190,15 +230,23 @@ bool CControlSocket::SendResponse(const QString& strReply)
     const QString strLine = strText + "\r\n"_L1;
     const QByteArray bytes = m_bUtf8 ? ToUtf8String(strLine) : ToAnsiString(strLine);
     // A client that stops reading must not hold the thread once the server
-    // wants the connection gone (kick, stop).
-    const auto abandon = [this] { return m_pThread->IsEnding(); };
+    // wants the connection gone (kick, stop), nor once the connection has
+    // been idle for the timeout, which the stuck send keeps the idle timer
+    // from noticing. The bytes the client does take count as traffic, so a
+    // slow reader is not idle.
+    qint64 nCounted = 0;
+    const auto abandon = [this, &nCounted](qint64 nTaken) {
+        if (nTaken > nCounted)
+            m_pThread->AddBytesSent(nTaken - std::exchange(nCounted, nTaken));
+        return m_pThread->IsEnding() || m_pThread->HasBeenIdleTooLong();
+    };
     if (!SendAll(bytes, abandon)) {
         CloseAndQuit();
         PostTraceLine(strCannotReply, 2);
         return false;
     }
     PostTraceLine(strText, 2);
-    m_pThread->AddBytesSent(bytes.size());
+    m_pThread->AddBytesSent(bytes.size() - nCounted);
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class CConnectThread;
 class CDataSocket;
@@ -60,10 +61,10 @@ public:
     // thread runs it for WM_DESTROYDATACONNECTION.
     void DestroyDataConnection();
     // The data connection's transfer is over and the connection must go, but
-    // not inside its own notification. A command that ended it deletes it on
-    // returning, before the next command line runs (most small downloads end
-    // inside RETR); otherwise, or during a nested wait, the thread's queue
-    // does (WM_DESTROYDATACONNECTION).
+    // not inside its own notification. A command that ended it, or during
+    // whose wait it ended, deletes it on returning, before the next command
+    // line runs (most small downloads end inside RETR); otherwise the
+    // thread's queue does (WM_DESTROYDATACONNECTION).
     void EndDataConnection();
     // What the data connection reads and changes of the session.
     CConnectThread* GetThread() const { return m_pThread; }
@@ -86,8 +87,21 @@ private:
     bool IsConnectionDead();
     void ReceiveBlock();
     void ProcessReceivedLines();
+    void RunLine(const QByteArray& line);
     void RunCommand(const QString& strLine);
     void ProcessCommand(const QString& strLine);
+
+    // A command that waits keeps the thread's events flowing (a transfer
+    // waiting for its data connection, XCRC between blocks of the file).
+    // Meanwhile only ABOR, QUIT and BYE are run, taken from among the lines
+    // that arrive during the wait; every other line keeps its place and runs
+    // after the command, so commands never run inside each other. ABOR ends
+    // the wait, and the waiting command then answers nothing more.
+    enum class CommandWait { None, DataConnection, Checksum };
+    void BeginWait(CommandWait eWait);
+    void EndWait() { m_eWait = CommandWait::None; }
+    void RunLinesThatCannotWait();
+    bool CannotWait(const QByteArray& line) const;
 
     // Commands (SessionCommands.cpp).
     void DoNotImplemented(const QString& strArgument);
@@ -112,6 +126,9 @@ private:
     void DoMsg(const QString& strArgument);
     void DoFeat(const QString& strArgument);
     void DoXcrc(const QString& strArgument);
+    // The CRC-32 of the file; nothing when ABOR or the end of the session
+    // stopped it.
+    std::optional<quint32> ComputeChecksum(const QString& strLocalPath);
 
     // Paths and file commands (FileCommands.cpp, FileInfoCommands.cpp):
     // PWD, CWD, CDUP, MKD, RMD, DELE, RNFR, RNTO, SIZE, MDTM and REST.
@@ -193,7 +210,9 @@ private:
     QString m_strDataAddress;       // from PORT; empty for none
     std::unique_ptr<CDataSocket> m_pDataSocket;
     bool m_bRunningCommand = false;      // a command line is being run
-    int m_nNestedWaits = 0;              // ... and waits, dispatching events
+    CommandWait m_eWait = CommandWait::None; // ... and waits, dispatching events
+    bool m_bWaitAborted = false;         // ABOR came during the wait
+    qsizetype m_nWaitLinesFrom = 0;      // where the lines that arrive during the wait begin
     bool m_bDataConnectionEnded = false; // EndDataConnection during the command
     // Written by the data connection on this thread, read by the main thread.
     CTransferFigures m_TransferFigures;

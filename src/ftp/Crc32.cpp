@@ -28,14 +28,14 @@ void CCrc32::Add(QByteArrayView data)
         m_nRegister = kCrcTable[(m_nRegister ^ static_cast<quint8>(byte)) & 0xFFu] ^ (m_nRegister >> 8);
 }
 
-quint32 FileCrc32(const QString& strPath)
+std::optional<quint32> FileCrc32(const QString& strPath, const std::function<bool()>& carryOn)
 {
     QFile file(strPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return 0;
     CCrc32 crc;
     QByteArray block(CRC_FILE_BLOCK_SIZE, Qt::Uninitialized);
-    for (;;) {
+    while (!carryOn || carryOn()) {
         const qint64 nRead = file.read(block.data(), block.size());
         if (nRead < 0)
             return 0;
@@ -43,4 +43,5 @@ quint32 FileCrc32(const QString& strPath)
             return crc.Value();
         crc.Add(QByteArrayView(block.constData(), nRead));
     }
+    return std::nullopt;
 }

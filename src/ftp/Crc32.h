@@ -4,6 +4,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+#include <optional>
+
 // The CRC-32 of IEEE 802.3, as ZIP and PNG use it: reflected polynomial
 // 0xEDB88320, register started at 0xFFFFFFFF and complemented at the end.
 // "123456789" gives 0xCBF43926.
@@ -21,4 +24,6 @@ private:
 inline constexpr qint64 CRC_FILE_BLOCK_SIZE = 51200;
 
 // The CRC-32 of a whole file; 0 when the file cannot be opened or read.
-quint32 FileCrc32(const QString& strPath);
+// `carryOn`, when given, is asked before every block; nothing once it says
+// no.
+std::optional<quint32> FileCrc32(const QString& strPath, const std::function<bool()>& carryOn = {});

@@ -23,3 +23,24 @@ std::optional<QByteArray> CReceiveBuffer::TakeLine()
     m_bytes.remove(0, end + 2);
     return line;
 }
+
+qsizetype CReceiveBuffer::CompleteLinesSize() const
+{
+    const qsizetype nLastEnd = m_bytes.lastIndexOf("\r\n");
+    return nLastEnd < 0 ? 0 : nLastEnd + 2;
+}
+
+std::optional<QByteArray> CReceiveBuffer::TakeFirstLineWhere(const std::function<bool(const QByteArray&)>& wanted,
+                                                             qsizetype nFrom)
+{
+    qsizetype start = nFrom;
+    for (qsizetype end = m_bytes.indexOf("\r\n", start); end >= 0; end = m_bytes.indexOf("\r\n", start)) {
+        QByteArray line = m_bytes.sliced(start, end - start);
+        if (wanted(line)) {
+            m_bytes.remove(start, line.size() + 2);
+            return line;
+        }
+        start = end + 2;
+    }
+    return std::nullopt;
+}

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <functional>
 #include <optional>
 
 // The bytes a control connection has received but not yet run, cut into
@@ -29,6 +30,13 @@ public:
     // The next complete line without its CR LF (possibly empty); nothing when
     // no CR LF is waiting.
     std::optional<QByteArray> TakeLine();
+    // The first complete line from byte nFrom on (a line's first byte) that
+    // `wanted` accepts, taken out from among the others, which keep their
+    // order and place; nothing when no line is accepted.
+    std::optional<QByteArray> TakeFirstLineWhere(const std::function<bool(const QByteArray&)>& wanted,
+                                                 qsizetype nFrom);
+    // Where the line after the complete ones begins.
+    qsizetype CompleteLinesSize() const;
 
     bool IsEmpty() const { return m_bytes.isEmpty(); }
     qsizetype WaitingBytes() const { return m_bytes.size(); }

@@ -3,6 +3,7 @@
 // and XCRC.
 #include "ftp/ControlSocket.h"
 
+#include "foundation/MessageLoop.h"
 #include "ftp/Crc32.h"
 #include "ftp/Extensions.h"
 #include "ftp/SiteAdministration.h"
@@ -11,7 +12,18 @@
 #include "server/ConnectThread.h"
 #include "server/FTPServer.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// How long a checksum runs between two turns of the thread's events: an
+// ABOR waits at most this long for its answer.
+constexpr qint64 kChecksumEventsIntervalMs = 20;
+
+} // namespace
 
 // Users without the right get the same answer as for a command that does
 // not exist. The session's copy of the account decides: a right granted or
@@ -37,14 +49,14 @@ void CControlSocket::DoFeat(const QString&)
     SendResponse(FeatReply(m_bEnableUtf8));
 }
 
-// The file is read block by block on this thread; a file that cannot be
-// read gives 0.
+// A file that cannot be read gives 0.
 void CControlSocket::DoXcrc(const QString& strArgument)
 {
     QString strLocalPath;
     switch (FileSystem().CheckFileAccess(XcrcFileName(strArgument), FTP_DOWNLOAD, strLocalPath)) {
     case ACCESS_OK:
-        SendResponse(XcrcReply(FileCrc32(strLocalPath)));
+        if (const std::optional<quint32> nCrc = ComputeChecksum(strLocalPath))
+            SendResponse(XcrcReply(*nCrc));
         break;
     case ACCESS_DENIED:
         SendResponse(u"550 Permission denied."_s);
@@ -53,4 +65,24 @@ void CControlSocket::DoXcrc(const QString& strArgument)
         SendResponse(u"550 File not found."_s);
         break;
     }
+}
+
+// The file is read block by block on this thread, and a large one takes
+// long: now and then between blocks the thread's events run, so that ABOR,
+// QUIT, a kick or a server stop take effect, and the connection counts as
+// busy, not idle.
+std::optional<quint32> CControlSocket::ComputeChecksum(const QString& strLocalPath)
+{
+    BeginWait(CommandWait::Checksum);
+    const auto waited = qScopeGuard([this] { EndWait(); });
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    return FileCrc32(strLocalPath, [&] {
+        if (sinceEvents.hasExpired(kChecksumEventsIntervalMs)) {
+            m_pThread->MarkActivity();
+            PumpMessages();
+            sinceEvents.start();
+        }
+        return !m_bWaitAborted && !m_pThread->IsEnding();
+    });
 }

@@ -116,17 +116,15 @@ bool CControlSocket::CreateDataConnection()
     }
     if (m_bPassiveMode)
         m_pDataSocket->StartAccepting();
-    // Lines read meanwhile run nested (an ABOR among them). A failed connect
-    // or an ABOR ends the wait early, with its reply already sent.
-    ++m_nNestedWaits;
-    const auto waited = qScopeGuard([this] { --m_nNestedWaits; });
-    WaitUntil(
-        [this] {
-            return !m_pDataSocket || m_pDataSocket->IsConnected() || m_nStatus == STATUS_IDLE
-                || m_pThread->IsQuitPosted();
-        },
-        kDataConnectionWaitMs);
-    if (!m_pDataSocket || m_nStatus == STATUS_IDLE || m_pThread->IsQuitPosted())
+    // A failed connect or an ABOR ends the wait early, with its reply already
+    // sent.
+    BeginWait(CommandWait::DataConnection);
+    const auto waited = qScopeGuard([this] { EndWait(); });
+    const auto failed = [this] {
+        return !m_pDataSocket || m_nStatus == STATUS_IDLE || m_bWaitAborted || m_pThread->IsQuitPosted();
+    };
+    WaitUntil([&] { return failed() || m_pDataSocket->IsConnected(); }, kDataConnectionWaitMs);
+    if (failed())
         return false;
     if (m_pDataSocket->IsConnected())
         return true;
@@ -257,11 +255,16 @@ void CControlSocket::StartUploadCommand(const QString& strArgument, bool bAppend
     m_pDataSocket->StartUpload(strLocalPath, m_nRestartOffset);
 }
 
-// The data connection is deleted after this command, not inside it.
+// The data connection is deleted after this command, not inside it. A
+// command that waits is answered 426 here, as a transfer is; it then
+// answers nothing itself.
 void CControlSocket::DoAbor(const QString&)
 {
     if (m_pDataSocket && m_nStatus != STATUS_IDLE)
         SendResponse(u"426 Data connection closed."_s);
+    if (m_eWait == CommandWait::Checksum)
+        SendResponse(u"426 Checksum aborted."_s);
+    m_bWaitAborted = m_eWait != CommandWait::None;
     if (m_pDataSocket)
         EndDataConnection();
     SendResponse(u"226 ABOR command successful."_s);

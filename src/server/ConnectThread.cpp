@@ -144,6 +144,12 @@ void CConnectThread::MarkActivity()
     m_tmLastActivity = Now();
 }
 
+bool CConnectThread::HasBeenIdleTooLong() const
+{
+    const qint64 nTimeoutSeconds = qint64(m_pWndServer->GetTimeout()) * 60;
+    return Now() > m_tmLastActivity + nTimeoutSeconds;
+}
+
 void CConnectThread::RequestQuit()
 {
     m_bQuitRequested = true;
@@ -252,12 +258,10 @@ void CConnectThread::StartIdleTimer()
     m_pIdleTimer->start(kIdleTickMs);
 }
 
-// The timeout is read at every tick, so a changed setting applies at once.
 void CConnectThread::OnIdleTick()
 {
     ReportHeldBytes();
-    const qint64 nTimeoutSeconds = qint64(m_pWndServer->GetTimeout()) * 60;
-    if (Now() <= m_tmLastActivity + nTimeoutSeconds)
+    if (!HasBeenIdleTooLong())
         return;
     m_pIdleTimer->stop();
     m_pControlSocket->SendResponse(u"426 Connection timed out, aborting transfer"_s);

@@ -65,6 +65,12 @@ public:
     void AddBytesSent(qint64 nBytes);
     void AddBytesReceived(qint64 nBytes);
     void ReportHeldBytes();
+    // Connection thread: keeps the connection from timing out while a
+    // command works without traffic (a long checksum).
+    void MarkActivity();
+    // No traffic for longer than the Timeout setting (read at every call, so
+    // a changed setting applies at once). Connection thread.
+    bool HasBeenIdleTooLong() const;
 
     // Set by the server's DisconnectThread. Any thread.
     bool IsQuitRequested() const { return m_bQuitRequested; }
@@ -103,7 +109,6 @@ private:
     void ReportFault(const QString& strReport);
     void HoldBytes(qint64& nHeld, qint64 nBytes);
     void PostByteCount(int nType, qint64 nBytes);
-    void MarkActivity();
     void DeleteControlSocket();
 
     CFTPServer* const m_pWndServer;

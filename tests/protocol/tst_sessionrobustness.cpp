@@ -3,100 +3,16 @@
 // bytes, ABOR sent as urgent data, endless lines, and clients that vanish
 // while a reply is on its way. Each case gets its answer and the server goes
 // on serving.
+#include "RawConnection.h"
 #include "SessionHarness.h"
 
-#include <QDeadlineTimer>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <cerrno>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A bare client socket for what FtpTestClient does not send: urgent data,
-// and a client that stops reading.
-class RawConnection
-{
-public:
-    ~RawConnection() { Close(); }
-
-    // A receive buffer size of 0 keeps the system's default.
-    bool Connect(quint16 nPort, int nReceiveBuffer = 0)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_fd < 0)
-            return false;
-        if (nReceiveBuffer > 0)
-            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &nReceiveBuffer, sizeof nReceiveBuffer);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(nPort);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-
-    // Sends without waiting; the number of bytes taken, -1 when none were.
-    qint64 Send(const QByteArray& bytes, int nFlags = 0)
-    {
-        return ::send(m_fd, bytes.constData(), size_t(bytes.size()), nFlags | MSG_NOSIGNAL | MSG_DONTWAIT);
-    }
-
-    // Waits, keeping the test thread's events flowing, until the received
-    // bytes contain `part`.
-    bool WaitFor(const QByteArray& part)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                char chunk[4096];
-                const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
-                if (n > 0)
-                    m_received.append(chunk, n);
-                return m_received.contains(part);
-            },
-            FtpTestClient::DefaultTimeoutMs);
-    }
-
-    // Holds back what is sent until the end of the stream, which then
-    // travels in the same segment.
-    void Cork()
-    {
-        const int one = 1;
-        ::setsockopt(m_fd, IPPROTO_TCP, TCP_CORK, &one, sizeof one);
-    }
-    void ShutdownWrite() { ::shutdown(m_fd, SHUT_WR); }
-
-    // Waits until the server ends the connection, keeping whatever it sent.
-    bool WaitForEnd()
-    {
-        return QTest::qWaitFor(
-            [&] {
-                char chunk[4096];
-                const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
-                if (n > 0)
-                    m_received.append(chunk, n);
-                return n == 0 || (n < 0 && errno != EAGAIN);
-            },
-            FtpTestClient::DefaultTimeoutMs);
-    }
-    const QByteArray& Received() const { return m_received; }
-
-    void Close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-    QByteArray m_received;
-};
 
 const QString cannotReply = u"無法回應, 已中斷連線"_s;
 
@@ -298,20 +214,7 @@ private slots:
 
         RawConnection client;
         QVERIFY(client.Connect(Harness().Port(), 4096));
-        const QByteArray line = "USER " + QByteArray(4000, 'n') + "\r\n";
-        QByteArray unsent;
-        QDeadlineTimer stuck(1000);
-        while (!stuck.hasExpired()) {
-            if (unsent.isEmpty())
-                unsent = line; // whole lines only, so that no line grows too long
-            const qint64 nSent = client.Send(unsent);
-            if (nSent > 0) {
-                unsent.remove(0, nSent);
-                stuck.setRemainingTime(1000); // the server still reads
-            } else {
-                QTest::qWait(50);
-            }
-        }
+        client.SendUntilStuck("USER " + QByteArray(4000, 'n') + "\r\n");
         client.Close(); // unread replies: the close resets the connection
         QTRY_VERIFY(Harness().ConnectionTraces(2).contains(cannotReply));
         QTRY_COMPARE(Harness().Disconnects(), 1);

@@ -69,12 +69,22 @@ private slots:
         QFETCH(qsizetype, size);
         const QString path = m_dir.filePath(u"pattern.bin"_s);
         QVERIFY(TestData::writeAll(path, PatternBytes(size)));
-        QTEST(FileCrc32(path), "crc");
+        QTEST(FileCrc32(path).value(), "crc");
     }
 
     void crcOfUnreadableFileIsZero()
     {
-        QCOMPARE(FileCrc32(m_dir.filePath(u"missing.bin"_s)), 0u);
+        QCOMPARE(FileCrc32(m_dir.filePath(u"missing.bin"_s)).value(), 0u);
+    }
+
+    // Asked before each block: a refusal before the second block ends it.
+    void crcStopsBetweenBlocks()
+    {
+        const QString path = m_dir.filePath(u"pattern.bin"_s);
+        QVERIFY(TestData::writeAll(path, PatternBytes(2 * CRC_FILE_BLOCK_SIZE)));
+        int nAsked = 0;
+        QVERIFY(!FileCrc32(path, [&nAsked] { return ++nAsked < 2; }).has_value());
+        QCOMPARE(nAsked, 2);
     }
 
     void xcrcReplyHasNoLeadingZeros()
