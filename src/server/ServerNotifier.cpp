@@ -4,7 +4,9 @@
 
 CServerNotifier::CServerNotifier(CFTPServer& server)
     : m_Server(server)
-    , m_Queue([this](const CThreadMessage& message) { Dispatch(message); })
+    // The server waits for every connection thread to end before it goes,
+    // so their late wakes always find the queue.
+    , m_Queue([this](const CThreadMessage& message) { Dispatch(message); }, CMessageQueue::LateWakes::Accepted)
 {
     QObject::connect(&m_StatisticsTimer, &QTimer::timeout, &m_Queue, [this] { m_Server.OnStatisticsTick(); });
 }
