@@ -179,6 +179,8 @@ public:
     void PostUserStatus(unsigned nThreadId, const QString& text);
     void PostIncomingMessage(unsigned nThreadId, const QString& text);
     void PostUserConnected(unsigned nThreadId);
+    // The password was accepted: fires USER_LOGGEDIN.
+    void PostUserLoggedIn(const QString& strUser, const QString& strAddress);
 
     // --- Connection control -------------------------------------------------
     // The thread with that id, or null. The pointer stays valid on the main
@@ -226,6 +228,7 @@ public:
     void OnUserStatus(unsigned nThreadId, const QString& text);
     void OnIncomingMessage(unsigned nThreadId, const QString& text);
     void OnUserConnected(unsigned nThreadId);
+    void OnUserLoggedIn(const QString& text);
     // Timer 1: totals, counters, and per-connection progress and speed.
     void OnStatisticsTimer();
 

@@ -51,6 +51,9 @@ void CServerNotifier::Dispatch(const CThreadMessage& message)
     case WM_USERCONNECTED:
         m_Server.OnUserConnected(nThreadId);
         break;
+    case WM_USERLOGGEDIN:
+        m_Server.OnUserLoggedIn(message.strText);
+        break;
     case WM_SERVERTRACE:
         m_Server.DeliverTraceLine(static_cast<int>(message.wParam), message.strText);
         break;
