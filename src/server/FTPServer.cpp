@@ -38,6 +38,7 @@ CFTPServer::CFTPServer()
 CFTPServer::~CFTPServer()
 {
     Stop();
+    m_ExternalAddressJob.Stop(); // also one asked for while stopped
     WaitForLiveThreads();
 }
 
@@ -65,9 +66,11 @@ bool CFTPServer::Start()
     m_pNotifier->SetStatisticsPeriod(m_nStatisticsInterval);
     AddTraceLine(0, u"[%1] 伺服器已啟動，通訊埠 %2 。"_s.arg(CurrentThreadId()).arg(nPort));
 
-    std::lock_guard lock(m_csData);
-    m_bUseExternalAddress = m_strAddress.contains(u'外');
-    m_LoginAttempts.Clear();
+    {
+        std::lock_guard lock(m_csData);
+        m_bUseExternalAddress = m_strAddress.contains(u'外');
+        m_LoginAttempts.Clear();
+    }
     if (m_bUseExternalAddress) {
         UpdateExternalAddress();
         ArmRefreshTimer();
@@ -81,6 +84,7 @@ bool CFTPServer::Stop()
         return false;
     m_pNotifier->StopTimers();
     m_RefreshCountdown.Stop();
+    m_ExternalAddressJob.Stop();
     m_bRunning = false;
     m_pListenSocket.reset();
     bool bAllEnded = true;

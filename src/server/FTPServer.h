@@ -2,6 +2,7 @@
 
 #include "accounts/SecurityManager.h"
 #include "accounts/UserManager.h"
+#include "server/BackgroundJob.h"
 #include "server/EventActions.h"
 #include "server/ExternalAddress.h"
 #include "server/LoginAttempts.h"
@@ -82,9 +83,8 @@ public:
     void SetAddress(const QString& strAddress);
     QString GetAddress() const;
     // The address PASV announces: the Address setting, or the external
-    // address once one is known. While the external address is wanted but
-    // none is known, it is fetched now, on the calling thread, holding the
-    // data lock; empty when that fails.
+    // address once one is known; empty while the external address is wanted
+    // but none is known yet. Never fetches.
     QString GetPassiveAddress();
     void SetMaxUsers(int n) { m_nMaxUsers = n; }
     int GetMaxUsers() const { return m_nMaxUsers; }
@@ -129,13 +129,18 @@ public:
     CRemoteIPConfig GetRemoteIPConfig() const;
 
     // --- External address (FTPServerExternalAddress.cpp) --------------------
-    // Fetches the external address under the data lock; a failed fetch keeps
-    // the old one. Any thread.
+    // Starts fetching the external address in the background, unless a fetch
+    // is running already, and returns at once; an address found replaces the
+    // last one, anything else keeps it. Main thread; Stop and the destructor
+    // end a running fetch.
     void UpdateExternalAddress();
+    // The last external address found; empty until one is. Any thread.
+    QString GetExternalAddress() const;
     // Fetches the page of the RemoteIP settings and finds the first address
-    // in it. True with the address (empty when the page has none); false,
-    // leaving rAddress as it was, when the page could not be fetched.
-    bool FetchExternalAddress(QString& rAddress);
+    // in it, on the calling thread, holding no lock. True with the address
+    // (empty when the page has none); false, leaving rAddress as it was, when
+    // the page could not be fetched or `pCancelled` was raised.
+    bool FetchExternalAddress(QString& rAddress, const std::atomic<bool>* pCancelled = nullptr);
     // The first address in a page's text, traced; empty when there is none.
     QString ParseExternalAddress(const QString& strText);
     // Starts timer 2 for the refresh choice of the settings (main thread).
@@ -317,4 +322,6 @@ private:
     int m_nLiveThreads = 0;
     std::unique_ptr<CServerNotifier> m_pNotifier;
     std::unique_ptr<CListenSocket> m_pListenSocket;
+    // Last, so that it ends first: its fetch uses the members above.
+    CBackgroundJob m_ExternalAddressJob; // started and stopped on the main thread
 };

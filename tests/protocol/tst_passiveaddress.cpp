@@ -172,7 +172,8 @@ private slots:
         QTRY_VERIFY(Harness().AnyTraceContains(strFetchFailed));
     }
 
-    // The address is fetched at start and announced by PASV.
+    // The address is fetched at start, in the background, and announced by
+    // PASV.
     void passiveAnnouncesExternalAddress()
     {
         TinyHttpServer http;
@@ -180,23 +181,17 @@ private slots:
         UsePage(http);
         Server().SetAddress(strExternal);
         QVERIFY(Harness().Start());
+        QTRY_COMPARE(Server().GetExternalAddress(), u"203.0.113.7"_s);
         QCOMPARE(http.requestCount(), 1);
         QVERIFY(PassiveReply().startsWith(u"227 Entering Passive Mode (203,0,113,7,"_s));
         QCOMPARE(http.requestCount(), 1);
     }
 
-    void noAddressKnownAtPassive_data()
-    {
-        QTest::addColumn<bool>("reachableLater");
-        QTest::newRow("page still unreachable") << false;
-        QTest::newRow("page reachable by then") << true;
-    }
-
-    // The fetch at start failed; PASV fetches again, and without an address
-    // announces the control connection's own.
+    // The fetch at start failed; PASV does not fetch again, even when the
+    // page is reachable by then, and announces the control connection's own
+    // address.
     void noAddressKnownAtPassive()
     {
-        QFETCH(bool, reachableLater);
         auto pHttp = std::make_unique<TinyHttpServer>();
         pHttp->setPage("198.51.100.23");
         UsePage(*pHttp);
@@ -204,15 +199,12 @@ private slots:
         Server().SetAddress(strExternal);
         QVERIFY(Harness().Start());
         QTRY_VERIFY(Harness().AnyTraceContains(strFetchFailed));
-        if (reachableLater) {
-            pHttp = std::make_unique<TinyHttpServer>();
-            pHttp->setPage("198.51.100.23");
-            Server().GetExternalAddressFetcher().SetHttpPortForTesting(pHttp->port());
-        }
+        pHttp = std::make_unique<TinyHttpServer>();
+        pHttp->setPage("198.51.100.23");
+        Server().GetExternalAddressFetcher().SetHttpPortForTesting(pHttp->port());
         const QString reply = PassiveReply();
-        QVERIFY2(reply.startsWith(reachableLater ? u"227 Entering Passive Mode (198,51,100,23,"_s
-                                                 : u"227 Entering Passive Mode (127,0,0,1,"_s),
-                 qPrintable(reply));
+        QVERIFY2(reply.startsWith(u"227 Entering Passive Mode (127,0,0,1,"_s), qPrintable(reply));
+        QCOMPARE(pHttp->requestCount(), 0);
     }
 
     // Interval 1 refreshes every 15 minutes (here 15 short "minutes"), and
@@ -229,6 +221,7 @@ private slots:
         Server().SetAddress(strExternal);
         QVERIFY(Harness().Start());
         QCOMPARE(Server().GetRefreshCountdown().MinutesLeft(), 15);
+        QTRY_COMPARE(Server().GetExternalAddress(), u"203.0.113.1"_s);
         QVERIFY(PassiveReply().startsWith(u"227 Entering Passive Mode (203,0,113,1,"_s));
         http.setPage("203.0.113.2");
         QTRY_COMPARE(http.requestCount(), 2);
