@@ -173,12 +173,36 @@ void CFTPServer::RunHandler(const QString& strFailure, const std::function<void(
     }
 }
 
+void CFTPServer::SetEventSink(CFTPEventSink* pSink)
+{
+    m_pEventSink = pSink;
+    RefreshTraceLevel();
+}
+
+void CFTPServer::RefreshTraceLevel()
+{
+    const CFTPEventSink* pSink = m_pEventSink;
+    m_nLowestTraceLevel = pSink ? pSink->LowestTraceLevel() : CFTPEventSink::NoTraceLevel;
+}
+
 void CFTPServer::AddTraceLine(int nLevel, const QString& text)
 {
+    if (nLevel < m_nLowestTraceLevel)
+        return;
     if (QThread::currentThread() == m_pNotifier->Context()->thread())
         DeliverTraceLine(nLevel, text);
-    else
-        m_pNotifier->Post(CServerNotifier::WM_SERVERTRACE, quintptr(nLevel), text);
+    else if (m_TraceBacklog.Add(nLevel, text))
+        m_pNotifier->Post(CServerNotifier::WM_SERVERTRACE, 0);
+}
+
+// The dropped lines were the newest, so their notice comes last.
+void CFTPServer::DeliverTraceBacklog()
+{
+    int nDropped = 0;
+    for (const CTraceBacklog::Line& line : m_TraceBacklog.Take(nDropped))
+        DeliverTraceLine(line.nLevel, line.text);
+    if (nDropped > 0)
+        DeliverTraceLine(3, u"[%1] 追蹤訊息過多，已略過 %2 行"_s.arg(CurrentThreadId()).arg(nDropped));
 }
 
 void CFTPServer::DeliverTraceLine(int nLevel, const QString& text)

@@ -4,10 +4,12 @@
 #include "accounts/UserManager.h"
 #include "server/BackgroundJob.h"
 #include "server/EventActions.h"
+#include "server/FTPEventSink.h"
 #include "server/ExternalAddress.h"
 #include "server/LoginAttempts.h"
 #include "server/RemoteIPConfig.h"
 #include "server/ServerMessages.h"
+#include "server/TraceBacklog.h"
 
 #include <QHash>
 #include <QList>
@@ -21,7 +23,6 @@
 
 class CAppSettings;
 class CConnectThread;
-class CFTPEventSink;
 class CListenSocket;
 class CServerNotifier;
 class CSoundPlayer;
@@ -150,7 +151,9 @@ public:
     CExternalAddressFetcher& GetExternalAddressFetcher() { return m_ExternalAddressFetcher; }
     CRefreshCountdown& GetRefreshCountdown() { return m_RefreshCountdown; }
     // Set before Start; the sink must outlive the server or be replaced.
-    void SetEventSink(CFTPEventSink* pSink) { m_pEventSink = pSink; }
+    void SetEventSink(CFTPEventSink* pSink);
+    // Asks the sink again which trace levels it shows (main thread).
+    void RefreshTraceLevel();
     // Where admission reads EnableUtf8Option; null reads as off.
     void SetAppSettings(const CAppSettings* pSettings) { m_pAppSettings = pSettings; }
     const CAppSettings* GetAppSettings() const { return m_pAppSettings; }
@@ -204,8 +207,12 @@ public:
     int GetLiveThreadCount() const { return m_nLiveThreads; }
 
     // --- Tracing, events, records ---------------------------------------------
-    // Any thread; reaches the sink on the main thread without blocking.
+    // Any thread; reaches the sink on the main thread without blocking, when
+    // the sink shows that level. Lines of other threads wait in a bounded
+    // backlog (CTraceBacklog).
     void AddTraceLine(int nLevel, const QString& text);
+    // Lines of other threads waiting for the main thread. Any thread.
+    int GetTraceBacklogSize() const { return m_TraceBacklog.Size(); }
     // Reloads events.xml (main thread).
     void ReloadEventActions();
     // Any thread; never blocks.
@@ -263,6 +270,7 @@ private:
     void OnStatisticsTick();
     void OnRefreshTimer();
     void DeliverTraceLine(int nLevel, const QString& text);
+    void DeliverTraceBacklog();
     void OnAddressBlocked(const QString& strAddress);
     void OnFileEvent(int nCode, const QString& text);
     void WriteTransferRecord(int nCode, const QString& strUser, const QString& strAddress,
@@ -312,8 +320,10 @@ private:
     std::atomic<bool> m_bUseExternalAddress{false};
     std::atomic<bool> m_bRunning{false};
     std::atomic<CFTPEventSink*> m_pEventSink{nullptr};
+    std::atomic<int> m_nLowestTraceLevel{CFTPEventSink::NoTraceLevel}; // the sink's answer, for every thread
     std::atomic<const CAppSettings*> m_pAppSettings{nullptr};
 
+    CTraceBacklog m_TraceBacklog; // locks itself
     CEventActions m_EventActions; // locks itself
     CExternalAddressFetcher m_ExternalAddressFetcher; // read-only while the server runs
     CRefreshCountdown m_RefreshCountdown{[this] { OnRefreshTimer(); }}; // timer 2, main thread

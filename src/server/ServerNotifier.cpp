@@ -55,7 +55,7 @@ void CServerNotifier::Dispatch(const CThreadMessage& message)
         m_Server.OnUserLoggedIn(message.strText);
         break;
     case WM_SERVERTRACE:
-        m_Server.DeliverTraceLine(static_cast<int>(message.wParam), message.strText);
+        m_Server.DeliverTraceBacklog();
         break;
     case WM_ADDRESSBLOCKED:
         m_Server.OnAddressBlocked(message.strText);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <deque>
+#include <mutex>
+
+// Trace lines of other threads on their way to the main thread's sink. A
+// client can make its connection trace far faster than the sink writes
+// (a HELP costs it microseconds, the log a write per line), so the backlog
+// is bounded: beyond MaxLines lines or MaxChars characters a line is dropped
+// and only counted, and the reader is told how many were lost. The reader
+// is woken once for all the lines that arrive until it takes them, so what
+// else waits for the main thread (a greeting, a close) is queued behind one
+// bounded batch at most.
+//
+// Threads: Add on any thread, Take on the reader's; m_Lock guards the rest.
+class CTraceBacklog
+{
+public:
+    static constexpr int MaxLines = 2048;
+    static constexpr qsizetype MaxChars = 1024 * 1024;
+
+    struct Line
+    {
+        int nLevel;
+        QString text;
+    };
+
+    // Queues the line or counts it as dropped. True when the reader must be
+    // woken: the first line since it last took them.
+    bool Add(int nLevel, const QString& text);
+    // Everything waiting, oldest first; `nDropped` receives how many lines
+    // were dropped since the last take (they came after those returned).
+    std::deque<Line> Take(int& nDropped);
+    int Size() const;
+
+private:
+    mutable std::mutex m_Lock;
+    std::deque<Line> m_Lines;
+    qsizetype m_nChars = 0;
+    int m_nDropped = 0;
+    bool m_bReaderWoken = false;
+};
