@@ -24,7 +24,6 @@ public:
     bool Start(Work work);
     // Asks running work to give up and waits until it has returned.
     void Stop();
-    bool IsRunning() const { return m_bRunning; }
 
 private:
     std::thread m_Thread; // owner's thread
