@@ -195,14 +195,17 @@ void CFTPServer::AddTraceLine(int nLevel, const QString& text)
         m_pNotifier->Post(CServerNotifier::WM_SERVERTRACE, 0);
 }
 
-// The dropped lines were the newest, so their notice comes last.
+// One turn of the backlog; the rest waits behind whatever else is queued
+// for the main thread by now.
 void CFTPServer::DeliverTraceBacklog()
 {
-    int nDropped = 0;
-    for (const CTraceBacklog::Line& line : m_TraceBacklog.Take(nDropped))
+    const CTraceBacklog::Turn turn = m_TraceBacklog.Take();
+    if (turn.bMore)
+        m_pNotifier->Post(CServerNotifier::WM_SERVERTRACE, 0);
+    for (const CTraceBacklog::Line& line : turn.lines)
         DeliverTraceLine(line.nLevel, line.text);
-    if (nDropped > 0)
-        DeliverTraceLine(3, u"[%1] 追蹤訊息過多，已略過 %2 行"_s.arg(CurrentThreadId()).arg(nDropped));
+    if (turn.nDropped > 0)
+        DeliverTraceLine(3, u"[%1] 追蹤訊息過多，已略過 %2 行"_s.arg(CurrentThreadId()).arg(turn.nDropped));
 }
 
 void CFTPServer::DeliverTraceLine(int nLevel, const QString& text)

@@ -1,6 +1,13 @@
 #include "server/TraceBacklog.h"
 
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+constexpr qint64 kDropReportIntervalMs = 1000;
+
+} // namespace
 
 bool CTraceBacklog::Add(int nLevel, const QString& text)
 {
@@ -14,15 +21,26 @@ bool CTraceBacklog::Add(int nLevel, const QString& text)
     return !std::exchange(m_bReaderWoken, true);
 }
 
-std::deque<CTraceBacklog::Line> CTraceBacklog::Take(int& nDropped)
+CTraceBacklog::Turn CTraceBacklog::Take()
 {
-    std::deque<Line> lines;
+    Turn turn;
     std::lock_guard lock(m_Lock);
-    lines.swap(m_Lines);
-    m_nChars = 0;
-    nDropped = std::exchange(m_nDropped, 0);
-    m_bReaderWoken = false;
-    return lines;
+    const auto nTaken = std::min<std::size_t>(m_Lines.size(), LinesPerTurn);
+    for (std::size_t i = 0; i < nTaken; ++i) {
+        m_nChars -= m_Lines.front().text.size();
+        turn.lines.push_back(std::move(m_Lines.front()));
+        m_Lines.pop_front();
+    }
+    turn.bMore = !m_Lines.empty();
+    m_bReaderWoken = turn.bMore;
+    // A flood drops lines at every turn: one notice a second tells as much.
+    const bool bReportDrops = !turn.bMore || !m_SinceDropsReported.isValid()
+        || m_SinceDropsReported.hasExpired(kDropReportIntervalMs);
+    if (m_nDropped > 0 && bReportDrops) {
+        turn.nDropped = std::exchange(m_nDropped, 0);
+        m_SinceDropsReported.start();
+    }
+    return turn;
 }
 
 int CTraceBacklog::Size() const

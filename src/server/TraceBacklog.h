@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <deque>
@@ -9,10 +10,11 @@
 // client can make its connection trace far faster than the sink writes
 // (a HELP costs it microseconds, the log a write per line), so the backlog
 // is bounded: beyond MaxLines lines or MaxChars characters a line is dropped
-// and only counted, and the reader is told how many were lost. The reader
-// is woken once for all the lines that arrive until it takes them, so what
-// else waits for the main thread (a greeting, a close) is queued behind one
-// bounded batch at most.
+// and only counted, and the reader is told how many were lost (once the
+// backlog is empty again, and at most every second while it is not). The reader
+// is woken once for all the lines that arrive until it takes them, and takes
+// at most LinesPerTurn at a time, so what else waits for the main thread (a
+// greeting, a close) is queued behind one short batch at most.
 //
 // Threads: Add on any thread, Take on the reader's; m_Lock guards the rest.
 class CTraceBacklog
@@ -20,6 +22,9 @@ class CTraceBacklog
 public:
     static constexpr int MaxLines = 2048;
     static constexpr qsizetype MaxChars = 1024 * 1024;
+    // A HELP reply is a dozen log lines; this many cost the main thread
+    // well under a tenth of a second.
+    static constexpr int LinesPerTurn = 128;
 
     struct Line
     {
@@ -28,11 +33,15 @@ public:
     };
 
     // Queues the line or counts it as dropped. True when the reader must be
-    // woken: the first line since it last took them.
+    // woken: the first line since it last emptied the backlog.
     bool Add(int nLevel, const QString& text);
-    // Everything waiting, oldest first; `nDropped` receives how many lines
-    // were dropped since the last take (they came after those returned).
-    std::deque<Line> Take(int& nDropped);
+    struct Turn
+    {
+        std::deque<Line> lines; // oldest first, at most LinesPerTurn
+        int nDropped = 0;       // since the last count reported
+        bool bMore = false;     // lines are left: the reader wakes itself again
+    };
+    Turn Take();
     int Size() const;
 
 private:
@@ -41,4 +50,5 @@ private:
     qsizetype m_nChars = 0;
     int m_nDropped = 0;
     bool m_bReaderWoken = false;
+    QElapsedTimer m_SinceDropsReported; // invalid until the first report
 };
