@@ -103,6 +103,17 @@ void CLogFile::WriteTrace(int traceLevel, const QString& text)
         WriteEntryLocked(messageLevel, line);
 }
 
+int CLogFile::LowestTraceLevelWritten() const
+{
+    constexpr int kNoTraceLevel = 4;
+    const QMutexLocker locker(&m_Lock);
+    for (int traceLevel = 0; traceLevel <= TRACE_LEVEL_ERROR; ++traceLevel) {
+        if (IsLoggedLocked(MessageLevelOfTrace(traceLevel)))
+            return traceLevel;
+    }
+    return kNoTraceLevel;
+}
+
 bool CLogFile::IsLoggedLocked(int messageLevel) const
 {
     return m_File.isOpen() && messageLevel <= m_nLogLevel;

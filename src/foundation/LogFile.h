@@ -47,6 +47,10 @@ public:
     // (level 3) are written from log level 1 on, everything else only at 3.
     void WriteTrace(int traceLevel, const QString& text);
 
+    // The lowest trace level WriteTrace writes now; 4 (above every level)
+    // while the log is closed or its level is 0.
+    int LowestTraceLevelWritten() const;
+
     // Closes the log, deletes the file, opens it again (with a new byte-order
     // mark) and writes the marker "*** 清除紀錄檔 ***". Returns what the
     // reopening returned; clearing a log that was never opened fails like

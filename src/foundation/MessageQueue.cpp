@@ -53,8 +53,9 @@ struct CMessageQueue::CallState
     std::exception_ptr error;
 };
 
-CMessageQueue::CMessageQueue(Handler handler)
+CMessageQueue::CMessageQueue(Handler handler, LateWakes lateWakes)
     : m_Handler(std::move(handler))
+    , m_LateWakes(lateWakes)
 {
 }
 
@@ -155,7 +156,8 @@ void CMessageQueue::WakeInterruptedBatches()
 
 void CMessageQueue::Enqueue(Item item, bool bMayDeferWake)
 {
-    const bool bDeferWake = bMayDeferWake && t_bDeferWakes && thread() != QThread::currentThread();
+    const bool bDeferWake = bMayDeferWake && t_bDeferWakes && m_LateWakes == LateWakes::Accepted
+        && thread() != QThread::currentThread();
     QEvent* pWake = nullptr;
     {
         std::lock_guard lock(m_Lock);

@@ -29,7 +29,11 @@
 // posts until it is about to wait for events itself: what one busy spell of
 // that thread posts then costs the receiving thread one wake, and spells
 // that follow each other closely share one. Blocking calls always wake at
-// once, and reach the owner behind the deferred posts.
+// once, and reach the owner behind the deferred posts. Only a queue made
+// with LateWakes::Accepted takes deferred wakes: the poster keeps a pointer
+// to it until it pays them, so the queue must outlive every thread that
+// defers. Posts to any other queue wake at once, so that a queue that goes
+// with its thread (another connection's) is never woken after it is gone.
 //
 // Threads: m_Items and m_bWakePending are guarded by m_Lock, which is never
 // held while a handler or a call runs, so handlers may post to their own
@@ -38,9 +42,14 @@ class CMessageQueue : public QObject
 {
 public:
     using Handler = std::function<void(const CThreadMessage&)>;
+    enum class LateWakes
+    {
+        Refused,  // every post wakes the owner at once
+        Accepted, // the queue outlives every thread that defers its wakes
+    };
 
     // `handler` runs on the owning thread for every posted message.
-    explicit CMessageQueue(Handler handler);
+    explicit CMessageQueue(Handler handler, LateWakes lateWakes = LateWakes::Refused);
     // Releases callers still blocked in Call: their calls are dropped unrun.
     // Destroy the queue on its own thread, or after that thread has ended.
     ~CMessageQueue() override;
@@ -59,12 +68,11 @@ public:
     bool Call(const std::function<void()>& call);
 
     // From now on, posts of the calling thread to queues of other threads
-    // wake their owners only at FlushDeferredWakes, which runs when this
+    // that accept late wakes wake their owners only at FlushDeferredWakes, which runs when this
     // thread's event loop (or a nested wait) is about to block - at most
     // every 50 ms, later ones from this thread's loop once that time is over -
     // and when a CThreadLoop ends. Call it on the thread itself, once its
-    // event dispatcher exists. Such a queue must outlive the thread's next
-    // flush.
+    // event dispatcher exists.
     static void DeferWakesOfThisThread();
     // Wakes the owners of queues the calling thread has posted to without
     // waking them. Call it before this thread blocks outside its event loop.
@@ -102,6 +110,7 @@ private:
     static void Complete(CallState* pState, bool bRan, std::exception_ptr error);
 
     Handler m_Handler;
+    const LateWakes m_LateWakes;
     mutable std::mutex m_Lock; // guards m_Items and m_bWakePending
     std::deque<Item> m_Items;
     bool m_bWakePending = false; // a wake event is in Qt's queue, not yet begun

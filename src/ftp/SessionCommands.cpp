@@ -74,6 +74,7 @@ void CControlSocket::DoPass(const QString& strArgument)
     SendResponse(u"230 User successfully logged in."_s);
     m_pThread->SetStatusTextQuietly(u"Idle"_s);
     m_pThread->SetLoginTime(QDateTime::currentSecsSinceEpoch());
+    Server().PostUserLoggedIn(m_strUser, m_pThread->GetRemoteHost());
 }
 
 // No transfer type is stored: every transfer moves the file's bytes as

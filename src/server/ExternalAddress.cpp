@@ -7,9 +7,10 @@
 
 #include <curl/curl.h>
 
-#include <arpa/inet.h>
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -31,12 +32,52 @@ QString LeadingAddressText(const QString& strToken)
     return strToken.left(nLength).trimmed();
 }
 
-// The classic conversion accepts one to four numbers (decimal, or octal with
-// a leading 0) and cannot tell 255.255.255.255 from a failure.
-bool IsConvertibleIPv4(const QString& strText)
+// Four decimal numbers of 0 to 255 joined by dots, none with a leading zero
+// (which older parsers read as octal, so its meaning is not clear).
+std::optional<quint32> ParseDottedQuad(const QString& strText)
 {
-    in_addr address{};
-    return inet_aton(strText.toLatin1().constData(), &address) != 0 && address.s_addr != INADDR_NONE;
+    const QStringList parts = strText.split(u'.');
+    if (parts.size() != 4)
+        return std::nullopt;
+    quint32 nAddress = 0;
+    for (const QString& part : parts) {
+        const bool bPlainDigits = !part.isEmpty() && part.size() <= 3
+            && std::all_of(part.cbegin(), part.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (!bPlainDigits || (part.size() > 1 && part.startsWith(u'0')))
+            return std::nullopt;
+        const uint nPart = part.toUInt();
+        if (nPart > 255)
+            return std::nullopt;
+        nAddress = (nAddress << 8) | nPart;
+    }
+    return nAddress;
+}
+
+struct CNetwork
+{
+    quint32 nAddress;
+    int nPrefixLength;
+};
+
+// Networks no machine on the Internet can be reached at: "this" network,
+// private, shared (carrier-grade NAT), loopback, link-local, protocol
+// assignments, benchmarking, multicast and the reserved rest up to the
+// broadcast address. A page that shows one of them is not showing our
+// public address. The documentation networks (192.0.2/24, 198.51.100/24,
+// 203.0.113/24) are left out: examples use them, and no real page shows
+// them.
+constexpr CNetwork kNonPublicNetworks[] = {
+    {0x00000000, 8},  {0x0A000000, 8},  {0x64400000, 10}, {0x7F000000, 8},
+    {0xA9FE0000, 16}, {0xAC100000, 12}, {0xC0000000, 24}, {0xC0A80000, 16},
+    {0xC6120000, 15}, {0xE0000000, 4},  {0xF0000000, 4},
+};
+
+bool IsPublicIPv4(quint32 nAddress)
+{
+    return std::none_of(std::begin(kNonPublicNetworks), std::end(kNonPublicNetworks), [nAddress](const CNetwork& net) {
+        const quint32 nMask = ~quint32(0) << (32 - net.nPrefixLength);
+        return (nAddress & nMask) == net.nAddress;
+    });
 }
 
 void InitialiseCurlOnce()
@@ -65,6 +106,13 @@ size_t AppendToBody(char* pData, size_t nSize, size_t nCount, void* pUser)
     return size_t(nBytes);
 }
 
+// libcurl asks at least once a second, also while nothing arrives.
+int AbortWhenCancelled(void* pUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* pCancelled = static_cast<const std::atomic<bool>*>(pUser);
+    return pCancelled->load() ? 1 : 0;
+}
+
 struct CCurlDeleter
 {
     void operator()(CURL* pCurl) const { curl_easy_cleanup(pCurl); }
@@ -77,7 +125,8 @@ QString FindFirstIPv4Address(const QString& strText)
     const QStringList tokens = strText.split(u' ', Qt::SkipEmptyParts);
     for (const QString& strToken : tokens) {
         const QString strCandidate = LeadingAddressText(strToken);
-        if (!strCandidate.isEmpty() && IsConvertibleIPv4(strCandidate))
+        const std::optional<quint32> nAddress = ParseDottedQuad(strCandidate);
+        if (nAddress && IsPublicIPv4(*nAddress))
             return strCandidate;
     }
     return QString();
@@ -116,7 +165,8 @@ QByteArray CExternalAddressFetcher::PageUrl(const QString& strPageAddress) const
 }
 
 CExternalAddressFetcher::Result CExternalAddressFetcher::Fetch(const QByteArray& url, const CRemoteIPConfig& config,
-                                                               QString& rText) const
+                                                               QString& rText,
+                                                               const std::atomic<bool>* pCancelled) const
 {
     InitialiseCurlOnce();
     std::unique_ptr<CURL, CCurlDeleter> pCurl(curl_easy_init());
@@ -141,7 +191,14 @@ CExternalAddressFetcher::Result CExternalAddressFetcher::Fetch(const QByteArray&
             curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
         }
     }
+    if (pCancelled) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortWhenCancelled);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(pCancelled));
+    }
     const CURLcode result = curl_easy_perform(curl);
+    if (result == CURLE_ABORTED_BY_CALLBACK)
+        return Result::Cancelled;
     if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && body.bCut))
         return Result::HttpFailure;
     rText = FromAnsiString(body.bytes);

@@ -6,17 +6,18 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 
 // Learning the address other machines reach this server at, from a web page
 // that shows the caller's address: the fetch of that page, the search for the
 // first address in it, and the countdown between two refreshes.
 
-// The first token of `strText` (cut at spaces) that starts with an IPv4
-// address in the classic inet_addr notation (one to four dot-separated
-// numbers), given as the token's leading run of digits, dots and brackets;
-// empty when no token has one. 255.255.255.255 does not count: that
-// conversion cannot tell it from a failure.
+// The first token of `strText` (cut at spaces) whose leading run of digits,
+// dots and brackets is a public IPv4 address written as four decimal numbers
+// of 0 to 255; empty when no token has one. Bare numbers (a year, a count)
+// and addresses of private or reserved networks do not count: announcing
+// them would send clients nowhere.
 QString FindFirstIPv4Address(const QString& strText);
 
 // Minutes between two refreshes for the refresh choice of the settings: 0
@@ -27,8 +28,7 @@ int RefreshMinutes(int nInterval);
 // Fetches the page with a plain HTTP GET through the configured proxy (or
 // the system's, from the environment, when none is configured). The scheme
 // and port written in the page address are not used: the page is always
-// fetched from port 80. The whole fetch is bounded in time, because the
-// server holds its data lock while it runs.
+// fetched from port 80. The whole fetch is bounded in time.
 //
 // Threads: Fetch may run on any thread; the test setters are for a fetcher
 // nobody uses yet.
@@ -40,6 +40,7 @@ public:
         Fetched,     // the page text is in rText
         HttpFailure, // the HTTP client reported an error (also a time-out)
         OtherFailure,
+        Cancelled, // the caller's flag was raised
     };
 
     static constexpr int DefaultHttpPort = 80;
@@ -52,7 +53,9 @@ public:
     // Fetches `url` (from PageUrl) with the proxy settings of `config`. The
     // page's text is decoded from the ANSI code page, with every line break
     // turned into a space; at most the first 64 KiB of the body are kept.
-    Result Fetch(const QByteArray& url, const CRemoteIPConfig& config, QString& rText) const;
+    // A raised `pCancelled` ends the fetch within about a second.
+    Result Fetch(const QByteArray& url, const CRemoteIPConfig& config, QString& rText,
+                 const std::atomic<bool>* pCancelled = nullptr) const;
 
     // Tests talk to a server on another port and do not wait 10 s.
     void SetHttpPortForTesting(int nPort) { m_nHttpPort = nPort; }

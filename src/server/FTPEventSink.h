@@ -19,6 +19,12 @@ public:
     virtual void OnUserStatus(unsigned /*threadId*/, const QString& /*status*/) {}
     // Level 0 information, 1 command received, 2 reply sent, 3 error.
     virtual void OnTraceMessage(int /*level*/, const QString& /*text*/) {}
+    // The lowest trace level this sink shows, NoTraceLevel for none: lines
+    // below it are not even sent, which spares the connections and the main
+    // thread the work. A sink whose answer changes calls the server's
+    // RefreshTraceLevel.
+    static constexpr int NoTraceLevel = 4;
+    virtual int LowestTraceLevel() const { return 0; }
     virtual void OnTotalReceived(quint64 /*bytes*/) {}
     virtual void OnTotalSent(quint64 /*bytes*/) {}
     // index: one of the COUNTER_* indexes of ServerMessages.h.

@@ -38,6 +38,7 @@ CFTPServer::CFTPServer()
 CFTPServer::~CFTPServer()
 {
     Stop();
+    m_ExternalAddressJob.Stop(); // also one asked for while stopped
     WaitForLiveThreads();
 }
 
@@ -65,9 +66,11 @@ bool CFTPServer::Start()
     m_pNotifier->SetStatisticsPeriod(m_nStatisticsInterval);
     AddTraceLine(0, u"[%1] 伺服器已啟動，通訊埠 %2 。"_s.arg(CurrentThreadId()).arg(nPort));
 
-    std::lock_guard lock(m_csData);
-    m_bUseExternalAddress = m_strAddress.contains(u'外');
-    m_LoginAttempts.Clear();
+    {
+        std::lock_guard lock(m_csData);
+        m_bUseExternalAddress = m_strAddress.contains(u'外');
+        m_LoginAttempts.Clear();
+    }
     if (m_bUseExternalAddress) {
         UpdateExternalAddress();
         ArmRefreshTimer();
@@ -81,6 +84,7 @@ bool CFTPServer::Stop()
         return false;
     m_pNotifier->StopTimers();
     m_RefreshCountdown.Stop();
+    m_ExternalAddressJob.Stop();
     m_bRunning = false;
     m_pListenSocket.reset();
     bool bAllEnded = true;
@@ -169,12 +173,39 @@ void CFTPServer::RunHandler(const QString& strFailure, const std::function<void(
     }
 }
 
+void CFTPServer::SetEventSink(CFTPEventSink* pSink)
+{
+    m_pEventSink = pSink;
+    RefreshTraceLevel();
+}
+
+void CFTPServer::RefreshTraceLevel()
+{
+    const CFTPEventSink* pSink = m_pEventSink;
+    m_nLowestTraceLevel = pSink ? pSink->LowestTraceLevel() : CFTPEventSink::NoTraceLevel;
+}
+
 void CFTPServer::AddTraceLine(int nLevel, const QString& text)
 {
+    if (nLevel < m_nLowestTraceLevel)
+        return;
     if (QThread::currentThread() == m_pNotifier->Context()->thread())
         DeliverTraceLine(nLevel, text);
-    else
-        m_pNotifier->Post(CServerNotifier::WM_SERVERTRACE, quintptr(nLevel), text);
+    else if (m_TraceBacklog.Add(nLevel, text))
+        m_pNotifier->Post(CServerNotifier::WM_SERVERTRACE, 0);
+}
+
+// One turn of the backlog; the rest waits behind whatever else is queued
+// for the main thread by now.
+void CFTPServer::DeliverTraceBacklog()
+{
+    const CTraceBacklog::Turn turn = m_TraceBacklog.Take();
+    if (turn.bMore)
+        m_pNotifier->Post(CServerNotifier::WM_SERVERTRACE, 0);
+    for (const CTraceBacklog::Line& line : turn.lines)
+        DeliverTraceLine(line.nLevel, line.text);
+    if (turn.nDropped > 0)
+        DeliverTraceLine(3, u"[%1] 追蹤訊息過多，已略過 %2 行"_s.arg(CurrentThreadId()).arg(turn.nDropped));
 }
 
 void CFTPServer::DeliverTraceLine(int nLevel, const QString& text)

@@ -2,11 +2,14 @@
 
 #include "accounts/SecurityManager.h"
 #include "accounts/UserManager.h"
+#include "server/BackgroundJob.h"
 #include "server/EventActions.h"
 #include "server/ExternalAddress.h"
+#include "server/FTPEventSink.h"
 #include "server/LoginAttempts.h"
 #include "server/RemoteIPConfig.h"
 #include "server/ServerMessages.h"
+#include "server/TraceBacklog.h"
 
 #include <QHash>
 #include <QList>
@@ -20,7 +23,6 @@
 
 class CAppSettings;
 class CConnectThread;
-class CFTPEventSink;
 class CListenSocket;
 class CServerNotifier;
 class CSoundPlayer;
@@ -82,9 +84,8 @@ public:
     void SetAddress(const QString& strAddress);
     QString GetAddress() const;
     // The address PASV announces: the Address setting, or the external
-    // address once one is known. While the external address is wanted but
-    // none is known, it is fetched now, on the calling thread, holding the
-    // data lock; empty when that fails.
+    // address once one is known; empty while the external address is wanted
+    // but none is known yet. Never fetches.
     QString GetPassiveAddress();
     void SetMaxUsers(int n) { m_nMaxUsers = n; }
     int GetMaxUsers() const { return m_nMaxUsers; }
@@ -129,13 +130,18 @@ public:
     CRemoteIPConfig GetRemoteIPConfig() const;
 
     // --- External address (FTPServerExternalAddress.cpp) --------------------
-    // Fetches the external address under the data lock; a failed fetch keeps
-    // the old one. Any thread.
+    // Starts fetching the external address in the background, unless a fetch
+    // is running already, and returns at once; an address found replaces the
+    // last one, anything else keeps it. Main thread; Stop and the destructor
+    // end a running fetch.
     void UpdateExternalAddress();
+    // The last external address found; empty until one is. Any thread.
+    QString GetExternalAddress() const;
     // Fetches the page of the RemoteIP settings and finds the first address
-    // in it. True with the address (empty when the page has none); false,
-    // leaving rAddress as it was, when the page could not be fetched.
-    bool FetchExternalAddress(QString& rAddress);
+    // in it, on the calling thread, holding no lock. True with the address
+    // (empty when the page has none); false, leaving rAddress as it was, when
+    // the page could not be fetched or `pCancelled` was raised.
+    bool FetchExternalAddress(QString& rAddress, const std::atomic<bool>* pCancelled = nullptr);
     // The first address in a page's text, traced; empty when there is none.
     QString ParseExternalAddress(const QString& strText);
     // Starts timer 2 for the refresh choice of the settings (main thread).
@@ -145,7 +151,9 @@ public:
     CExternalAddressFetcher& GetExternalAddressFetcher() { return m_ExternalAddressFetcher; }
     CRefreshCountdown& GetRefreshCountdown() { return m_RefreshCountdown; }
     // Set before Start; the sink must outlive the server or be replaced.
-    void SetEventSink(CFTPEventSink* pSink) { m_pEventSink = pSink; }
+    void SetEventSink(CFTPEventSink* pSink);
+    // Asks the sink again which trace levels it shows (main thread).
+    void RefreshTraceLevel();
     // Where admission reads EnableUtf8Option; null reads as off.
     void SetAppSettings(const CAppSettings* pSettings) { m_pAppSettings = pSettings; }
     const CAppSettings* GetAppSettings() const { return m_pAppSettings; }
@@ -179,6 +187,8 @@ public:
     void PostUserStatus(unsigned nThreadId, const QString& text);
     void PostIncomingMessage(unsigned nThreadId, const QString& text);
     void PostUserConnected(unsigned nThreadId);
+    // The password was accepted: fires USER_LOGGEDIN.
+    void PostUserLoggedIn(const QString& strUser, const QString& strAddress);
 
     // --- Connection control -------------------------------------------------
     // The thread with that id, or null. The pointer stays valid on the main
@@ -197,8 +207,12 @@ public:
     int GetLiveThreadCount() const { return m_nLiveThreads; }
 
     // --- Tracing, events, records ---------------------------------------------
-    // Any thread; reaches the sink on the main thread without blocking.
+    // Any thread; reaches the sink on the main thread without blocking, when
+    // the sink shows that level. Lines of other threads wait in a bounded
+    // backlog (CTraceBacklog).
     void AddTraceLine(int nLevel, const QString& text);
+    // Lines of other threads waiting for the main thread. Any thread.
+    int GetTraceBacklogSize() const { return m_TraceBacklog.Size(); }
     // Reloads events.xml (main thread).
     void ReloadEventActions();
     // Any thread; never blocks.
@@ -226,6 +240,7 @@ public:
     void OnUserStatus(unsigned nThreadId, const QString& text);
     void OnIncomingMessage(unsigned nThreadId, const QString& text);
     void OnUserConnected(unsigned nThreadId);
+    void OnUserLoggedIn(const QString& text);
     // Timer 1: totals, counters, and per-connection progress and speed.
     void OnStatisticsTimer();
 
@@ -255,6 +270,7 @@ private:
     void OnStatisticsTick();
     void OnRefreshTimer();
     void DeliverTraceLine(int nLevel, const QString& text);
+    void DeliverTraceBacklog();
     void OnAddressBlocked(const QString& strAddress);
     void OnFileEvent(int nCode, const QString& text);
     void WriteTransferRecord(int nCode, const QString& strUser, const QString& strAddress,
@@ -304,8 +320,10 @@ private:
     std::atomic<bool> m_bUseExternalAddress{false};
     std::atomic<bool> m_bRunning{false};
     std::atomic<CFTPEventSink*> m_pEventSink{nullptr};
+    std::atomic<int> m_nLowestTraceLevel{CFTPEventSink::NoTraceLevel}; // the sink's answer, for every thread
     std::atomic<const CAppSettings*> m_pAppSettings{nullptr};
 
+    CTraceBacklog m_TraceBacklog; // locks itself
     CEventActions m_EventActions; // locks itself
     CExternalAddressFetcher m_ExternalAddressFetcher; // read-only while the server runs
     CRefreshCountdown m_RefreshCountdown{[this] { OnRefreshTimer(); }}; // timer 2, main thread
@@ -314,4 +332,6 @@ private:
     int m_nLiveThreads = 0;
     std::unique_ptr<CServerNotifier> m_pNotifier;
     std::unique_ptr<CListenSocket> m_pListenSocket;
+    // Last, so that it ends first: its fetch uses the members above.
+    CBackgroundJob m_ExternalAddressJob; // started and stopped on the main thread
 };

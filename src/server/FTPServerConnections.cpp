@@ -118,6 +118,13 @@ void CFTPServer::PostUserConnected(unsigned nThreadId)
     m_pNotifier->Post(WM_USERCONNECTED, nThreadId);
 }
 
+// The texts travel with the notification: the connection may be gone by the
+// time it is handled, and its login still counts.
+void CFTPServer::PostUserLoggedIn(const QString& strUser, const QString& strAddress)
+{
+    m_pNotifier->Post(WM_USERLOGGEDIN, 0, strAddress + u'*' + strUser);
+}
+
 // The counts change under the data lock; the sink and the event actions are
 // told after it is released, so that they may call back into the server.
 int CFTPServer::OnThreadStart(CConnectThread* pThread)

@@ -1,5 +1,5 @@
-// The server's external address: fetched at start, by timer 2 and on
-// demand, and announced by PASV.
+// The server's external address: fetched in the background at start, by
+// timer 2 and on demand, and announced by PASV.
 #include "server/FTPServer.h"
 
 #include <exception>
@@ -13,24 +13,39 @@ const QString strFromExternalServer = u"由外部伺服器取得"_s;
 
 } // namespace
 
+// Never fetches: a PASV must not wait for a web page. Until an address is
+// known the answer is empty, and PASV announces the control connection's own.
 QString CFTPServer::GetPassiveAddress()
 {
     std::lock_guard lock(m_csData);
-    QString strAddress = m_strAddress;
     if (m_bUseExternalAddress && !m_strExternalAddress.isEmpty())
-        strAddress = m_strExternalAddress;
-    if (strAddress.compare(strFromExternalServer, Qt::CaseInsensitive) == 0 && !FetchExternalAddress(strAddress))
-        strAddress.clear();
-    return strAddress;
+        return m_strExternalAddress;
+    if (m_strAddress.compare(strFromExternalServer, Qt::CaseInsensitive) == 0)
+        return QString();
+    return m_strAddress;
 }
 
-void CFTPServer::UpdateExternalAddress()
+QString CFTPServer::GetExternalAddress() const
 {
     std::lock_guard lock(m_csData);
-    FetchExternalAddress(m_strExternalAddress);
+    return m_strExternalAddress;
 }
 
-bool CFTPServer::FetchExternalAddress(QString& rAddress)
+// A fetch that is still running is not started again. Only an address
+// found replaces the last one: a page that failed or showed none says
+// nothing about where the server is reached.
+void CFTPServer::UpdateExternalAddress()
+{
+    m_ExternalAddressJob.Start([this](const std::atomic<bool>& bCancelled) {
+        QString strAddress;
+        if (!FetchExternalAddress(strAddress, &bCancelled) || strAddress.isEmpty() || bCancelled)
+            return;
+        std::lock_guard lock(m_csData);
+        m_strExternalAddress = strAddress;
+    });
+}
+
+bool CFTPServer::FetchExternalAddress(QString& rAddress, const std::atomic<bool>* pCancelled)
 {
     AddTraceLine(0, u"[%1] 由外部伺服器取得 IP 位址..."_s.arg(CurrentThreadId()));
     try {
@@ -42,7 +57,7 @@ bool CFTPServer::FetchExternalAddress(QString& rAddress)
         }
         AddTraceLine(0, u"正在下載資料..."_s);
         QString strPage;
-        switch (m_ExternalAddressFetcher.Fetch(url, config, strPage)) {
+        switch (m_ExternalAddressFetcher.Fetch(url, config, strPage, pCancelled)) {
         case CExternalAddressFetcher::Result::Fetched:
             break;
         case CExternalAddressFetcher::Result::HttpFailure:
@@ -50,6 +65,8 @@ bool CFTPServer::FetchExternalAddress(QString& rAddress)
             return false;
         case CExternalAddressFetcher::Result::OtherFailure:
             AddTraceLine(3, u"由外部伺服器下載資料發生錯誤!"_s);
+            return false;
+        case CExternalAddressFetcher::Result::Cancelled:
             return false;
         }
         AddTraceLine(0, u"資料解析中..."_s);

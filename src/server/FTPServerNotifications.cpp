@@ -126,21 +126,27 @@ void CFTPServer::OnIncomingMessage(unsigned nThreadId, const QString& text)
     });
 }
 
-// Posted by USER once the thread holds the new name, so the user counts as
-// logged in (USER_LOGGEDIN) before the password is checked.
+// Posted by USER once the thread holds the new name. Naming a user is not
+// logging in: USER_LOGGEDIN waits for the password (OnUserLoggedIn), or every
+// USER line of a stranger would start the operator's program.
 void CFTPServer::OnUserConnected(unsigned nThreadId)
 {
     RunHandler(u"CFTPServer::OnUserConnected()發生錯誤"_s, [&] {
         const CConnectThread* pThread = FindThread(nThreadId);
-        if (!pThread)
+        CFTPEventSink* pSink = m_pEventSink;
+        if (!pThread || !pSink)
             return;
-        const QString strUser = pThread->GetUserName();
-        const QString strAddress = pThread->GetRemoteHost();
-        if (CFTPEventSink* pSink = m_pEventSink) {
-            pSink->OnUserConnect(nThreadId, strUser, strAddress);
-            pSink->OnUserStatus(nThreadId, u"閒置"_s);
-        }
-        FireEvent(u"USER_LOGGEDIN"_s, strUser, strAddress, {});
+        pSink->OnUserConnect(nThreadId, pThread->GetUserName(), pThread->GetRemoteHost());
+        pSink->OnUserStatus(nThreadId, u"閒置"_s);
+    });
+}
+
+// "address*user": an address never holds an asterisk.
+void CFTPServer::OnUserLoggedIn(const QString& text)
+{
+    RunHandler(u"CFTPServer::OnUserLoggedIn()發生錯誤"_s, [&] {
+        const qsizetype nSeparator = text.indexOf(u'*');
+        FireEvent(u"USER_LOGGEDIN"_s, text.mid(nSeparator + 1), text.left(nSeparator), {});
     });
 }
 

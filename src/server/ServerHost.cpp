@@ -96,6 +96,7 @@ void CServerHost::ApplySettings()
     m_Server.SetShowVirtualPath(s.GetBool(kSettings, u"ShowVirtualPath"));
     if (m_pLogFile)
         m_pLogFile->SetLogLevel(s.GetInt(kSettings, u"LogLevel"));
+    m_Server.RefreshTraceLevel();
     m_Server.SetIPFilterMode(s.GetInt(kSettings, u"IPFilterMode"));
     m_Server.SetAllowForeignAddress(s.GetInt(kSettings, u"AllowForeignAddress") != 0);
     m_Server.SetMaxLoginAttempts(s.GetInt(kSettings, u"MaxLoginAttempts"));
@@ -139,9 +140,16 @@ void CServerHost::SaveStatistics()
     m_Settings.WriteNumbers(kStatistics, figures);
 }
 
+void CServerHost::SetForwardSink(CFTPEventSink* pSink)
+{
+    m_pForwardSink = pSink;
+    m_Server.RefreshTraceLevel();
+}
+
 void CServerHost::SetTraceStream(std::FILE* pStream)
 {
     m_pTraceStream = pStream ? std::make_unique<CTraceStream>(pStream) : nullptr;
+    m_Server.RefreshTraceLevel();
 }
 
 void CServerHost::Shutdown()
@@ -178,6 +186,16 @@ void CServerHost::OnTraceMessage(int level, const QString& text)
         m_pTraceStream->Write(level, text);
     if (m_pForwardSink)
         m_pForwardSink->OnTraceMessage(level, text);
+}
+
+int CServerHost::LowestTraceLevel() const
+{
+    if (m_pTraceStream)
+        return 0;
+    int nLevel = m_pLogFile ? m_pLogFile->LowestTraceLevelWritten() : NoTraceLevel;
+    if (m_pForwardSink)
+        nLevel = std::min(nLevel, m_pForwardSink->LowestTraceLevel());
+    return nLevel;
 }
 
 void CServerHost::OnTotalReceived(quint64 bytes)

@@ -34,7 +34,7 @@ public:
     CServerHost& operator=(const CServerHost&) = delete;
 
     // Receives every notification after the host; null for none.
-    void SetForwardSink(CFTPEventSink* pSink) { m_pForwardSink = pSink; }
+    void SetForwardSink(CFTPEventSink* pSink);
     // Each trace line also goes to `pStream` as "L<level> <text>", written
     // whenever this thread is about to wait; null: off.
     void SetTraceStream(std::FILE* pStream);
@@ -60,6 +60,8 @@ public:
     void OnUserDisconnect(unsigned threadId, const QString& user) override;
     void OnUserStatus(unsigned threadId, const QString& status) override;
     void OnTraceMessage(int level, const QString& text) override;
+    // The lowest level that the log, the stream or the forward sink shows.
+    int LowestTraceLevel() const override;
     void OnTotalReceived(quint64 bytes) override;
     void OnTotalSent(quint64 bytes) override;
     void OnCounterChanged(int index, int value) override;

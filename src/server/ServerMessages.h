@@ -12,6 +12,7 @@ inline constexpr int WM_THREADMSG = WM_USER + 202;       // type + value, option
 inline constexpr int WM_USERSTATUS = WM_USER + 204;      // thread id + status text
 inline constexpr int WM_INCOMINGMESSAGE = WM_USER + 207; // thread id + SITE MSG text
 inline constexpr int WM_USERCONNECTED = WM_USER + 210;   // thread id
+inline constexpr int WM_USERLOGGEDIN = WM_USER + 211;    // "address*user"
 
 // Connection thread -> itself: delete the data connection outside its own
 // notification.

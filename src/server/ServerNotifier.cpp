@@ -4,7 +4,9 @@
 
 CServerNotifier::CServerNotifier(CFTPServer& server)
     : m_Server(server)
-    , m_Queue([this](const CThreadMessage& message) { Dispatch(message); })
+    // The server waits for every connection thread to end before it goes,
+    // so their late wakes always find the queue.
+    , m_Queue([this](const CThreadMessage& message) { Dispatch(message); }, CMessageQueue::LateWakes::Accepted)
 {
     QObject::connect(&m_StatisticsTimer, &QTimer::timeout, &m_Queue, [this] { m_Server.OnStatisticsTick(); });
 }
@@ -49,8 +51,11 @@ void CServerNotifier::Dispatch(const CThreadMessage& message)
     case WM_USERCONNECTED:
         m_Server.OnUserConnected(nThreadId);
         break;
+    case WM_USERLOGGEDIN:
+        m_Server.OnUserLoggedIn(message.strText);
+        break;
     case WM_SERVERTRACE:
-        m_Server.DeliverTraceLine(static_cast<int>(message.wParam), message.strText);
+        m_Server.DeliverTraceBacklog();
         break;
     case WM_ADDRESSBLOCKED:
         m_Server.OnAddressBlocked(message.strText);

@@ -25,7 +25,7 @@ public:
     CServerNotifier& operator=(const CServerNotifier&) = delete;
 
     // Messages of the server itself, beside the WM_ numbers of connections.
-    static constexpr int WM_SERVERTRACE = WM_USER + 300;    // level + trace line
+    static constexpr int WM_SERVERTRACE = WM_USER + 300;    // trace lines wait in the backlog
     static constexpr int WM_ADDRESSBLOCKED = WM_USER + 301; // address text
 
     void Post(int nMessage, quintptr wParam, const QString& text = {});

@@ -159,7 +159,7 @@ private slots:
             u"OnUserStatus %1 閒置"_s.arg(id),
         };
         QCOMPARE(harness.Sink().Calls(), expected);
-        QCOMPARE(harness.Events(), eventsBefore + QStringList{u"USER_LOGGEDIN"_s});
+        QCOMPARE(harness.Events(), eventsBefore); // naming a user is not logging in
     }
 
     void statisticsRefresh()

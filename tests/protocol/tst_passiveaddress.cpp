@@ -1,7 +1,8 @@
 // The external address: fetching the page over HTTP (directly or through a
 // proxy with credentials, bounded in time), the traces of each outcome, the
-// refresh countdown, and what PASV announces, against a small HTTP server on
-// loopback and a server in this process.
+// refresh countdown, what PASV announces (only a public address written as
+// four numbers), and a page that never answers holding nothing up, against a
+// small HTTP server on loopback and a server in this process.
 #include "DataChannel.h"
 #include "SessionHarness.h"
 #include "TinyHttpServer.h"
@@ -15,6 +16,9 @@ namespace {
 
 const QString strExternal = u"由外部伺服器取得"_s;
 const QString strFetchFailed = u"由外部伺服器下載資料發生錯誤！"_s;
+// Far below the fetch's own limit of 10 s, far above a loaded machine's
+// ordinary answer.
+constexpr int kPromptMs = 2000;
 
 } // namespace
 
@@ -29,11 +33,12 @@ private:
 
     // The page address names port 1; the fetch ignores that and uses the
     // test server's port.
-    void UsePage(const TinyHttpServer& http, const QString& strPath = u"/ip"_s)
+    void UsePage(const TinyHttpServer& http, int nInterval = 0)
     {
         Server().GetExternalAddressFetcher().SetHttpPortForTesting(http.port());
         CRemoteIPConfig config;
-        config.strWebSite = u"http://127.0.0.1:1"_s + strPath;
+        config.strWebSite = u"http://127.0.0.1:1/ip"_s;
+        config.nInterval = nInterval;
         Server().SetRemoteIPConfig(config);
     }
 
@@ -172,7 +177,8 @@ private slots:
         QTRY_VERIFY(Harness().AnyTraceContains(strFetchFailed));
     }
 
-    // The address is fetched at start and announced by PASV.
+    // The address is fetched at start, in the background, and announced by
+    // PASV.
     void passiveAnnouncesExternalAddress()
     {
         TinyHttpServer http;
@@ -180,23 +186,17 @@ private slots:
         UsePage(http);
         Server().SetAddress(strExternal);
         QVERIFY(Harness().Start());
+        QTRY_COMPARE(Server().GetExternalAddress(), u"203.0.113.7"_s);
         QCOMPARE(http.requestCount(), 1);
         QVERIFY(PassiveReply().startsWith(u"227 Entering Passive Mode (203,0,113,7,"_s));
         QCOMPARE(http.requestCount(), 1);
     }
 
-    void noAddressKnownAtPassive_data()
-    {
-        QTest::addColumn<bool>("reachableLater");
-        QTest::newRow("page still unreachable") << false;
-        QTest::newRow("page reachable by then") << true;
-    }
-
-    // The fetch at start failed; PASV fetches again, and without an address
-    // announces the control connection's own.
+    // The fetch at start failed; PASV does not fetch again, even when the
+    // page is reachable by then, and announces the control connection's own
+    // address.
     void noAddressKnownAtPassive()
     {
-        QFETCH(bool, reachableLater);
         auto pHttp = std::make_unique<TinyHttpServer>();
         pHttp->setPage("198.51.100.23");
         UsePage(*pHttp);
@@ -204,15 +204,12 @@ private slots:
         Server().SetAddress(strExternal);
         QVERIFY(Harness().Start());
         QTRY_VERIFY(Harness().AnyTraceContains(strFetchFailed));
-        if (reachableLater) {
-            pHttp = std::make_unique<TinyHttpServer>();
-            pHttp->setPage("198.51.100.23");
-            Server().GetExternalAddressFetcher().SetHttpPortForTesting(pHttp->port());
-        }
+        pHttp = std::make_unique<TinyHttpServer>();
+        pHttp->setPage("198.51.100.23");
+        Server().GetExternalAddressFetcher().SetHttpPortForTesting(pHttp->port());
         const QString reply = PassiveReply();
-        QVERIFY2(reply.startsWith(reachableLater ? u"227 Entering Passive Mode (198,51,100,23,"_s
-                                                 : u"227 Entering Passive Mode (127,0,0,1,"_s),
-                 qPrintable(reply));
+        QVERIFY2(reply.startsWith(u"227 Entering Passive Mode (127,0,0,1,"_s), qPrintable(reply));
+        QCOMPARE(pHttp->requestCount(), 0);
     }
 
     // Interval 1 refreshes every 15 minutes (here 15 short "minutes"), and
@@ -229,6 +226,7 @@ private slots:
         Server().SetAddress(strExternal);
         QVERIFY(Harness().Start());
         QCOMPARE(Server().GetRefreshCountdown().MinutesLeft(), 15);
+        QTRY_COMPARE(Server().GetExternalAddress(), u"203.0.113.1"_s);
         QVERIFY(PassiveReply().startsWith(u"227 Entering Passive Mode (203,0,113,1,"_s));
         http.setPage("203.0.113.2");
         QTRY_COMPARE(http.requestCount(), 2);
@@ -251,6 +249,77 @@ private slots:
         QVERIFY(PassiveReply().startsWith(u"227 Entering Passive Mode (192,0,2,55,"_s));
         QCOMPARE(http.requestCount(), 0);
         QVERIFY(!Server().GetRefreshCountdown().IsActive());
+    }
+
+    // The fetch runs for its whole 10 s; everything else goes on meanwhile.
+    void silentPageHoldsNothingUp()
+    {
+        TinyHttpServer http(TinyHttpServer::Behaviour::Silent);
+        UsePage(http);
+        Server().SetAddress(strExternal);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(Harness().Start());
+        QVERIFY2(elapsed.elapsed() < kPromptMs, qPrintable(QString::number(elapsed.elapsed())));
+        QTRY_COMPARE(http.requestCount(), 1);
+
+        elapsed.restart();
+        FtpTestClient client;
+        QVERIFY(Harness().ConnectAndLogin(client, u"bob"_s, u"pw"_s));
+        const QString reply = client.command(u"PASV"_s);
+        QVERIFY2(elapsed.elapsed() < kPromptMs, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(reply.startsWith(u"227 Entering Passive Mode (127,0,0,1,"_s), qPrintable(reply));
+        QCOMPARE(http.requestCount(), 1);
+        client.close();
+
+        elapsed.restart();
+        QVERIFY(Server().Stop());
+        QVERIFY2(elapsed.elapsed() < kPromptMs, qPrintable(QString::number(elapsed.elapsed())));
+    }
+
+    void announcedAddress_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("a year before the address") << QByteArray("Checked at 2024 from 203.0.113.7")
+                                                   << u"227 Entering Passive Mode (203,0,113,7,"_s;
+        QTest::newRow("a private address before") << QByteArray("router 192.168.1.1 public 198.51.100.4")
+                                                  << u"227 Entering Passive Mode (198,51,100,4,"_s;
+        QTest::newRow("only reserved addresses") << QByteArray("0.0.0.0 10.1.2.3 224.0.0.1")
+                                                 << u"227 Entering Passive Mode (127,0,0,1,"_s;
+    }
+
+    void announcedAddress()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, reply);
+        TinyHttpServer http;
+        http.setPage(page);
+        UsePage(http);
+        Server().SetAddress(strExternal);
+        QVERIFY(Harness().Start());
+        QTRY_VERIFY(Harness().AnyTraceContains(u"資料解析中..."_s));
+        QTRY_VERIFY(!Server().GetExternalAddress().isEmpty() || Harness().AnyTraceContains(u"無法取得有效 IP 位址"_s));
+        const QString strReply = PassiveReply();
+        QVERIFY2(strReply.startsWith(reply), qPrintable(strReply));
+    }
+
+    // A refresh that finds no address, or only a private one, keeps the last
+    // good address.
+    void refreshKeepsTheLastGoodAddress()
+    {
+        TinyHttpServer http;
+        http.setPage("203.0.113.7");
+        UsePage(http, 1);
+        Server().SetAddress(strExternal);
+        Server().GetRefreshCountdown().SetMinuteLengthForTesting(20);
+        QVERIFY(Harness().Start());
+        QTRY_COMPARE(Server().GetExternalAddress(), u"203.0.113.7"_s);
+        http.setPage("gateway 192.168.0.1");
+        QTRY_VERIFY(http.requestCount() >= 2);
+        QTRY_VERIFY(Harness().AnyTraceContains(u"無法取得有效 IP 位址"_s));
+        const QString reply = PassiveReply();
+        QVERIFY2(reply.startsWith(u"227 Entering Passive Mode (203,0,113,7,"_s), qPrintable(reply));
     }
 };
 

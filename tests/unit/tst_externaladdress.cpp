@@ -22,15 +22,21 @@ private slots:
                                             << u"203.0.113.7"_s;
         QTest::newRow("glued to a word") << u"Address:203.0.113.7"_s << QString();
         QTest::newRow("tag in front") << u"<b>203.0.113.7</b>"_s << QString();
-        QTest::newRow("a year first") << u"(c) 2024 - your address is 203.0.113.7"_s << u"2024"_s;
+        QTest::newRow("a year first") << u"(c) 2024 - your address is 203.0.113.7"_s << u"203.0.113.7"_s;
+        QTest::newRow("date and time first") << u"Checked at 2024-05-01 12:00 from 203.0.113.7"_s
+                                             << u"203.0.113.7"_s;
         QTest::newRow("brackets fail") << u"[203.0.113.7] 198.51.100.1"_s << u"198.51.100.1"_s;
         QTest::newRow("all ones is no address") << u"255.255.255.255 198.51.100.1"_s << u"198.51.100.1"_s;
         QTest::newRow("all ones as one number") << u"4294967295 198.51.100.1"_s << u"198.51.100.1"_s;
         QTest::newRow("five parts") << u"1.2.3.4.5 198.51.100.1"_s << u"198.51.100.1"_s;
         QTest::newRow("part out of range") << u"256.1.1.1"_s << QString();
-        QTest::newRow("empty part") << u"1..2 3.4"_s << u"3.4"_s;
-        QTest::newRow("octal parts") << u"010.0.0.1"_s << u"010.0.0.1"_s;
-        QTest::newRow("not octal") << u"08.1.1.1"_s << QString();
+        QTest::newRow("empty part") << u"1..2.3 3.4 4.4.4.4"_s << u"4.4.4.4"_s;
+        QTest::newRow("leading zero") << u"010.0.0.1 08.1.1.1 8.8.8.8"_s << u"8.8.8.8"_s;
+        QTest::newRow("private and reserved skipped")
+            << u"0.1.2.3 10.0.0.1 100.64.0.1 127.0.0.1 169.254.1.1 172.16.0.1 192.0.0.9 192.168.1.1 198.18.0.1"
+               u" 224.0.0.1 240.0.0.1 198.51.100.1"_s
+            << u"198.51.100.1"_s;
+        QTest::newRow("edges of the reserved networks") << u"172.32.0.1 100.128.0.1"_s << u"172.32.0.1"_s;
         QTest::newRow("runs of spaces") << u"   a   7.7.7.7  "_s << u"7.7.7.7"_s;
         QTest::newRow("tab ends the address") << u"ip\t: 7.7.7.7\t8"_s << u"7.7.7.7"_s;
         QTest::newRow("nothing") << u"no address here"_s << QString();

@@ -378,10 +378,12 @@ private slots:
         int nReplies = 0;
         CProbeThread* pThread = nullptr;
         // Made before the thread, so it outlives the thread's last payment.
-        CMessageQueue replies([&](const CThreadMessage&) {
-            if (++nReplies < kRounds)
-                pThread->PostThreadMessage(kMessageA, 0, {});
-        });
+        CMessageQueue replies(
+            [&](const CThreadMessage&) {
+                if (++nReplies < kRounds)
+                    pThread->PostThreadMessage(kMessageA, 0, {});
+            },
+            CMessageQueue::LateWakes::Accepted);
         CProbeThread thread;
         pThread = &thread;
         thread.onInit = [] {

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <deque>
+#include <mutex>
+
+// Trace lines of other threads on their way to the main thread's sink. A
+// client can make its connection trace far faster than the sink writes
+// (a HELP costs it microseconds, the log a write per line), so the backlog
+// is bounded: beyond MaxLines lines or MaxChars characters a line is dropped
+// and only counted, and the reader is told how many were lost (once the
+// backlog is empty again, and at most every second while it is not). The reader
+// is woken once for all the lines that arrive until it takes them, and takes
+// at most LinesPerTurn at a time, so what else waits for the main thread (a
+// greeting, a close) is queued behind one short batch at most.
+//
+// Threads: Add on any thread, Take on the reader's; m_Lock guards the rest.
+class CTraceBacklog
+{
+public:
+    static constexpr int MaxLines = 2048;
+    static constexpr qsizetype MaxChars = 1024 * 1024;
+    // A HELP reply is a dozen log lines; this many cost the main thread
+    // well under a tenth of a second.
+    static constexpr int LinesPerTurn = 128;
+
+    struct Line
+    {
+        int nLevel;
+        QString text;
+    };
+
+    // Queues the line or counts it as dropped. True when the reader must be
+    // woken: the first line since it last emptied the backlog.
+    bool Add(int nLevel, const QString& text);
+    struct Turn
+    {
+        std::deque<Line> lines; // oldest first, at most LinesPerTurn
+        int nDropped = 0;       // since the last count reported
+        bool bMore = false;     // lines are left: the reader wakes itself again
+    };
+    Turn Take();
+    int Size() const;
+
+private:
+    mutable std::mutex m_Lock;
+    std::deque<Line> m_Lines;
+    qsizetype m_nChars = 0;
+    int m_nDropped = 0;
+    bool m_bReaderWoken = false;
+    QElapsedTimer m_SinceDropsReported; // invalid until the first report
+};
