@@ -12,8 +12,7 @@ constexpr int IconPixels = 48;
 
 // A disc in `color` with a lighter rim, the common ground of every icon here;
 // `drawMark` adds the icon's own sign in a 48x48 box.
-template <typename DrawMark>
-QIcon DiscIcon(const QColor& color, DrawMark drawMark)
+template <typename DrawMark> QIcon DiscIcon(const QColor& color, DrawMark drawMark)
 {
     QPixmap pixmap(IconPixels, IconPixels);
     pixmap.fill(Qt::transparent);
@@ -42,9 +41,9 @@ void SquareMark(QPainter& painter)
 
 void HouseMark(QPainter& painter)
 {
-    painter.drawPolygon(QPolygonF({QPointF(24, 11), QPointF(37, 23), QPointF(33, 23),
-                                   QPointF(33, 36), QPointF(15, 36), QPointF(15, 23),
-                                   QPointF(11, 23)}));
+    painter.drawPolygon(
+        QPolygonF({QPointF(24, 11), QPointF(37, 23), QPointF(33, 23), QPointF(33, 36),
+                   QPointF(15, 36), QPointF(15, 23), QPointF(11, 23)}));
 }
 
 // One bar per page type, so the pages' icons differ at a glance.

@@ -31,10 +31,9 @@ constexpr int PageAreaId = 1003;
 
 CApplicationDlg::CApplicationDlg(CFTPServer& server, CServerHost& host, CAppSettings& settings,
                                  QWidget* parent)
-    : QMainWindow(parent), m_Server(server), m_Host(host), m_Settings(settings),
-      m_Commands(this), m_pTaskPane(new CTaskPane), m_pHeader(new CInfobarCtrl),
-      m_pPageArea(new QStackedWidget), m_pStatusBar(new CServerStatusBar(this)),
-      m_nVisiblePage(PageType::None)
+    : QMainWindow(parent), m_Server(server), m_Host(host), m_Settings(settings), m_Commands(this),
+      m_pTaskPane(new CTaskPane), m_pHeader(new CInfobarCtrl), m_pPageArea(new QStackedWidget),
+      m_pStatusBar(new CServerStatusBar(this)), m_nVisiblePage(PageType::None)
 {
     setWindowIcon(RunningIcon());
     setStyleSheet(BlueControlsStyleSheet());

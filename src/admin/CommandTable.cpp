@@ -56,8 +56,8 @@ const std::vector<MenuSpec>& SubMenus()
     // Index 0 is opened by the item -1.
     static const std::vector<MenuSpec> menus = {
         {u"即時訊息(&T)"_s,
-         {Command::TraceCopy, Command::TraceExport, Command::TraceClear, 0,
-          Command::TraceShowDate, Command::TraceShowTime, 0, Command::TraceNewestFirst}},
+         {Command::TraceCopy, Command::TraceExport, Command::TraceClear, 0, Command::TraceShowDate,
+          Command::TraceShowTime, 0, Command::TraceNewestFirst}},
     };
     return menus;
 }

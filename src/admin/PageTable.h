@@ -33,9 +33,9 @@ struct PageTaskGroup
 struct PageSpec
 {
     int nType = PageType::None;
-    int nCommandId = 0;   // the command that shows the page
-    QString strTitle;     // the page header's title; empty for the home page
-    QString strName;      // the page widget's object name
+    int nCommandId = 0; // the command that shows the page
+    QString strTitle;   // the page header's title; empty for the home page
+    QString strName;    // the page widget's object name
     QColor background;
     std::vector<PageTaskGroup> taskGroups; // the page's own groups of the task pane
 };

@@ -34,6 +34,6 @@ signals:
 
 private:
     QString m_strTip;
-    QMenu* m_pMenu = nullptr;          // owned; null without a tray
+    QMenu* m_pMenu = nullptr;           // owned; null without a tray
     QSystemTrayIcon* m_pIcon = nullptr; // child of this; null without a tray
 };

@@ -26,8 +26,7 @@ bool ChooseDataDirectory(const QApplication& app)
 {
     QCommandLineParser parser;
     const QCommandLineOption dataDir(u"data-dir"_s,
-                                     u"The folder of Tarvex.ini and the data files."_s,
-                                     u"DIR"_s);
+                                     u"The folder of Tarvex.ini and the data files."_s, u"DIR"_s);
     parser.addOption(dataDir);
     parser.addHelpOption();
     parser.process(app);
