@@ -23,6 +23,7 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr QStringView kSettings = u"Settings";
 constexpr int TaskPaneWidth = 210;
+constexpr QSize DefaultSize(900, 600);
 constexpr int PageHeaderId = 1045;
 constexpr int TaskPaneId = 1109;
 constexpr int PageAreaId = 1003;
@@ -46,6 +47,7 @@ CApplicationDlg::CApplicationDlg(CFTPServer& server, CServerHost& host, CAppSett
     AddHandlers();
     ConnectCommands();
     ShowServerState();
+    resize(DefaultSize);
     if (m_Settings.GetBool(kSettings, u"SavePosition"))
         RestorePosition();
 

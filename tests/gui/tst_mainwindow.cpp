@@ -10,11 +10,13 @@
 #include "foundation/AppSettings.h"
 #include "server/FTPServer.h"
 #include "server/ServerHost.h"
+#include "server/ServerMessages.h"
 #include "support/FtpTestClient.h"
 #include "support/TestData.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -347,6 +349,66 @@ private slots:
         QCOMPARE(quint64(m_Settings.GetInt64(u"Statistics", u"TotalSent64")),
                  m_pServer->GetTotalSent());
         QVERIFY(m_pServer->GetTotalSent() > 2048);
+    }
+
+    void zeroCountersFromTaskPane()
+    {
+        writeIni(u"[Settings]\nPort=0\nDefaultPage=6\n"
+                 u"[Statistics]\nTotalConnections=5\nFilesDownloaded=2\nTotalReceived64=700\n"_s);
+        open();
+        QCOMPARE(statusBar().ReceivedText(), u"已接收 700 bytes "_s);
+        m_pServer->SetCounter(COUNTER_CURRENT_CONNECTIONS, 3);
+        pane().ActivateRow(RowOfText(pane(), u"歸零"_s));
+        QCOMPARE(m_pServer->GetCounter(COUNTER_TOTAL_CONNECTIONS), 0);
+        QCOMPARE(m_pServer->GetCounter(COUNTER_FILES_DOWNLOADED), 0);
+        QCOMPARE(m_pServer->GetCounter(COUNTER_CURRENT_CONNECTIONS), 3);
+        QCOMPARE(m_pServer->GetTotalReceived(), quint64(0));
+        QCOMPARE(statusBar().ReceivedText(), u"已接收 0 bytes "_s);
+    }
+
+    void deleteReportsAsks_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("yes") << QMessageBox::Yes << true;
+        QTest::newRow("no") << QMessageBox::No << false;
+    }
+
+    void deleteReportsAsks()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, deleted);
+        writeIni(u"[Settings]\nPort=0\nDefaultPage=6\n"_s);
+        const QString reports = GetAppDirectory() + u"reports.xml"_s;
+        QVERIFY(TestData::writeAll(reports, TestData::utf16WithBom(u"<REPORTS/>"_s)));
+        open();
+        CUserPrompts::QueueAnswer(answer);
+        pane().ActivateRow(RowOfText(pane(), u"清除統計資料"_s));
+        QCOMPARE(CUserPrompts::AnsweredQuestions().size(), size_t(1));
+        QCOMPARE(QFile::exists(reports), !deleted);
+    }
+
+    void savePosition_data()
+    {
+        QTest::addColumn<int>("savePosition");
+        QTest::newRow("saved") << 1;
+        QTest::newRow("not saved") << 0;
+    }
+
+    void savePosition()
+    {
+        QFETCH(int, savePosition);
+        QSettings().remove(u"MainWindow"_s);
+        writeIni(u"[Settings]\nPort=0\nConfirmExit=0\nSavePosition=%1\n"_s.arg(savePosition));
+        const QSize chosen(777, 555);
+        CApplicationDlg& first = openShown();
+        const QSize initial = first.size();
+        QVERIFY(initial != chosen);
+        first.resize(chosen);
+        QVERIFY(first.close());
+        closeAll();
+        CApplicationDlg& second = open();
+        QCOMPARE(second.size(), savePosition ? chosen : initial);
     }
 };
 
