@@ -50,6 +50,10 @@ void CApplicationDlg::AddHandlers()
     m_Handlers.insert(Command::Stop, [this] { StopServer(); });
     m_Handlers.insert(Command::Exit, [this] { Exit(); });
     m_Handlers.insert(Command::Apply, [this] { ApplySettings(); });
+    m_Handlers.insert(Command::ApplyAndRefreshAddress, [this] {
+        ApplySettings();
+        m_Server.UpdateExternalAddress();
+    });
     m_Handlers.insert(Command::ZeroCounters, [this] { ZeroCounters(); });
     m_Handlers.insert(Command::DeleteReports, [this] { DeleteReports(); });
 }

@@ -13,6 +13,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -34,8 +35,9 @@ bool ChooseDataDirectory(const QApplication& app)
     if (strDataDir.isEmpty())
         return true;
     if (!QFileInfo(strDataDir).isDir()) {
-        QMessageBox::critical(nullptr, u"Quillon Tarvex"_s,
-                              u"資料夾 \"%1\" 不存在"_s.arg(strDataDir));
+        const QString message = u"資料夾 \"%1\" 不存在"_s.arg(strDataDir);
+        std::fputs(qPrintable(message + u'\n'), stderr);
+        QMessageBox::critical(nullptr, u"Quillon Tarvex"_s, message);
         return false;
     }
     SetAppDirectoryOverride(strDataDir);

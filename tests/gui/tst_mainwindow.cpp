@@ -327,6 +327,7 @@ private slots:
         QVERIFY(client.connect(quint16(m_pServer->GetListeningPort())));
         QVERIFY2(client.expect(220), qPrintable(client.lastReply()));
         QVERIFY(client.lastReply().contains(u"Hello from the window"_s));
+        QCOMPARE(m_pWindow->Tray().Tip(), u"Quillon Tarvex - 已啟動\n線上人數 1"_s);
     }
 
     void countersSavedOnDestruction()
