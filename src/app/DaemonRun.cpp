@@ -4,6 +4,7 @@
 #include "app/DaemonOptions.h"
 #include "app/SignalWatcher.h"
 #include "app/SoundPlayerFactory.h"
+#include "app/TraceLogStart.h"
 #include "app/UserCommands.h"
 #include "foundation/AppDirectory.h"
 #include "foundation/AppSettings.h"
@@ -16,16 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void OpenTraceLog(CLogFile& log, const CAppSettings& settings)
-{
-    const int nLogLevel = settings.GetInt(u"Settings", u"LogLevel");
-    if (nLogLevel == 0)
-        return;
-    log.SetLogLevel(nLogLevel);
-    if (!log.Open(GetAppDirectory() + u"ftptrace.log"_s))
-        WriteError(CLogFile::ErrorTitle() + u": "_s + log.ErrorText());
-}
 
 void HintWhenNoAccounts(CFTPServer& server)
 {
@@ -48,7 +39,8 @@ int RunDaemon(const CDaemonOptions& options, CAppSettings& settings)
         return EXIT_FAILED;
     }
     CLogFile log;
-    OpenTraceLog(log, settings);
+    if (!OpenTraceLog(log, settings))
+        WriteError(CLogFile::ErrorTitle() + u": "_s + log.ErrorText());
     // The sound player outlives the server, which plays through it.
     const std::unique_ptr<CSoundPlayer> pSoundPlayer = CreateSoundPlayer();
     CFTPServer server;
