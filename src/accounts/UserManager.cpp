@@ -59,19 +59,6 @@ void CUserManager::GetUserList(QList<CUser>& users) const
     users.append(m_UserArray);
 }
 
-bool CUserManager::CheckPassword(const QString& name, const QString& password) const
-{
-    QString hash;
-    {
-        const QMutexLocker locker(&m_Lock);
-        const qsizetype index = FindUser(name);
-        if (index < 0)
-            return false;
-        hash = m_UserArray[index].GetPasswordHash(); // shares the text, copies nothing
-    }
-    return CUser::CheckPasswordHash(hash, password);
-}
-
 bool CUserManager::Authenticate(const QString& name, const QString& password, CUser& user) const
 {
     CUser account;

@@ -52,15 +52,12 @@ public:
     bool GetUser(const QString& name, CUser& user) const;
     // Appends a copy of every account, in store order.
     void GetUserList(QList<CUser>& users) const;
-    // True when the account exists and `password` opens it (any password
-    // opens an account without one). Does not look at m_bAccountDisabled.
-    // The hash is checked outside the lock, so logins do not queue behind
-    // each other.
-    bool CheckPassword(const QString& name, const QString& password) const;
     // The login test: true, with the account copied into `user`, when the
-    // account exists, is enabled and `password` opens it. An unknown or
-    // disabled account costs a hash check like any other, so the time taken
-    // does not tell which accounts exist.
+    // account exists, is enabled and `password` opens it (any password opens
+    // an account without one). An unknown or disabled account costs a hash
+    // check like any other, so the time taken does not tell which accounts
+    // exist. The hash is checked outside the lock, so logins do not queue
+    // behind each other.
     bool Authenticate(const QString& name, const QString& password, CUser& user) const;
 
     // True for a name an account may be given: not empty, no control

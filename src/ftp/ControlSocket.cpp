@@ -10,6 +10,7 @@
 
 #include <QLatin1StringView>
 #include <QScopeGuard>
+#include <QStringList>
 
 #include <cerrno>
 #include <exception>
@@ -95,7 +96,7 @@ void CControlSocket::ReceiveBlock()
     }
     const QByteArrayView bytes(m_ReadBlock.constData(), nRead);
     if (!m_ReceiveBuffer.Append(bytes)) {
-        PostTraceLine(u"緩衝區溢位，無效指令:"_s + FromAnsiString(bytes) + u"..."_s, 3);
+        PostTraceLine(u"緩衝區溢位，無效指令:"_s + OverflowTraceText(bytes) + u"..."_s, 3);
         m_pThread->PostQuit();
         return;
     }
@@ -105,6 +106,25 @@ void CControlSocket::ReceiveBlock()
     // Inside a command's nested wait the command itself goes on next.
     if (!m_bRunningCommand && IsOpen() && !m_pThread->IsEnding())
         m_NextCommandPoll.AwaitInput([this] { return IsReadable(); });
+}
+
+// The refused bytes are masked like the lines they belong to: the first
+// piece goes on with the line that waits unfinished in the buffer (a
+// password of more than a buffer's length), the others are lines of their
+// own. Masking keeps the length of a line, so the piece is cut back out.
+QString CControlSocket::OverflowTraceText(QByteArrayView bytes) const
+{
+    QString text = FromAnsiString(bytes);
+    if (!Server().GetMaskPassword())
+        return text;
+    QStringList pieces = text.split(u"\r\n"_s);
+    QString strStart = FromAnsiString(m_ReceiveBuffer.UnfinishedLine());
+    for (QString& piece : pieces) {
+        const QString strLine = strStart + piece;
+        piece = CommandTraceText(strLine, ParseCommandLine(strLine), true).mid(strStart.size());
+        strStart.clear();
+    }
+    return pieces.join(u"\r\n"_s);
 }
 
 // Runs every complete line waiting in the buffer, in arrival order. Lines

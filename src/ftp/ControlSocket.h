@@ -86,6 +86,7 @@ private:
     void CloseAndQuit();
     bool IsConnectionDead();
     void ReceiveBlock();
+    QString OverflowTraceText(QByteArrayView bytes) const;
     void ProcessReceivedLines();
     void RunLine(const QByteArray& line);
     void RunCommand(const QString& strLine);

@@ -37,6 +37,8 @@ public:
                                                  qsizetype nFrom);
     // Where the line after the complete ones begins.
     qsizetype CompleteLinesSize() const;
+    // The start of a line whose CR LF has not arrived yet (possibly empty).
+    QByteArrayView UnfinishedLine() const { return QByteArrayView(m_bytes).sliced(CompleteLinesSize()); }
 
     bool IsEmpty() const { return m_bytes.isEmpty(); }
     qsizetype WaitingBytes() const { return m_bytes.size(); }

@@ -184,6 +184,37 @@ private slots:
         for (const QString& trace : AllConnectionTraces())
             QVERIFY2(!trace.contains(u"s3cret"_s, Qt::CaseInsensitive), qPrintable(trace));
     }
+
+    // A password longer than the receive buffer ends the connection; the
+    // trace of the refused bytes masks them like the line they continue,
+    // and masks a line of its own that comes after them.
+    void passwordBeyondTheBufferIsMasked_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("refused");
+        QTest::addColumn<QString>("traced");
+        QTest::newRow("one long PASS") << "PASS " + QByteArray(4091, 'k') << QByteArray("s3cret")
+                                       << u"緩衝區溢位，無效指令:******..."_s;
+        QTest::newRow("PASS after a long line") << "NOOP " + QByteArray(4091, 'n') << QByteArray("x\r\nPASS s3cret")
+                                                << u"緩衝區溢位，無效指令:x\\r\\nPASS ******..."_s;
+    }
+
+    void passwordBeyondTheBufferIsMasked()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, refused);
+        FtpTestClient client;
+        QVERIFY(Harness().Connect(client));
+        QVERIFY(client.expectAfter(u"USER carol"_s, 331));
+        QVERIFY(client.sendRaw(start));
+        QVERIFY(client.sendRaw(refused));
+        QVERIFY(client.waitForClosed());
+        QFETCH(QString, traced);
+        QTRY_VERIFY2(Harness().ConnectionTraces(3).contains(traced),
+                     qPrintable(Harness().ConnectionTraces(3).join(u'|')));
+        for (const QString& trace : AllConnectionTraces())
+            QVERIFY2(!trace.contains(u"s3cret"_s) && !trace.contains(u"kkkk"_s), qPrintable(trace.left(200)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestControlInjection)

@@ -27,6 +27,13 @@ private:
 
     SessionHarness& Harness() { return *m_pHarness; }
 
+    // The login test of the store: the password opens the account.
+    bool Opens(const QString& name, const QString& password)
+    {
+        CUser user;
+        return Harness().Server().GetUserManager().Authenticate(name, password, user);
+    }
+
     // Sends each line in turn and compares each whole reply.
     void Converse(FtpTestClient& client, const QList<Exchange>& exchanges)
     {
@@ -329,9 +336,8 @@ private slots:
         QVERIFY(Harness().ConnectAndLogin(client, u"carol"_s, u"Secret7"_s));
         Converse(client, exchanges);
 
-        CUserManager& users = Harness().Server().GetUserManager();
-        QVERIFY(users.CheckPassword(u"carol"_s, newPassword));
-        QCOMPARE(users.CheckPassword(u"carol"_s, u"any"_s), newPassword.isEmpty());
+        QVERIFY(Opens(u"carol"_s, newPassword));
+        QCOMPARE(Opens(u"carol"_s, u"any"_s), newPassword.isEmpty());
         FtpTestClient later;
         QVERIFY(Harness().ConnectAndLogin(later, u"carol"_s, newPassword));
     }
@@ -356,8 +362,8 @@ private slots:
         QVERIFY(Harness().ConnectAndLogin(client, u"open"_s, u"whatever"_s));
         QCOMPARE(client.command(u"PSWD whatever new"_s), u"501 Syntax error: Invalid parameter."_s);
         QCOMPARE(client.command(u"PSWD  new"_s), u"200 SITE command successful."_s);
-        QVERIFY(Harness().Server().GetUserManager().CheckPassword(u"open"_s, u"new"_s));
-        QVERIFY(!Harness().Server().GetUserManager().CheckPassword(u"open"_s, u"whatever"_s));
+        QVERIFY(Opens(u"open"_s, u"new"_s));
+        QVERIFY(!Opens(u"open"_s, u"whatever"_s));
     }
 
     // A password too long to hash would lock the account; it is refused and
@@ -369,7 +375,7 @@ private slots:
         QVERIFY(Harness().ConnectAndLogin(client, u"carol"_s, u"Secret7"_s));
         QCOMPARE(client.command(u"PSWD Secret7 "_s + QString(600, u'x')),
                  u"501 Syntax error: Invalid parameter."_s);
-        QVERIFY(Harness().Server().GetUserManager().CheckPassword(u"carol"_s, u"Secret7"_s));
+        QVERIFY(Opens(u"carol"_s, u"Secret7"_s));
     }
 };
 

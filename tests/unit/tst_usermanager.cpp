@@ -22,6 +22,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The login test of the store: the password opens the account.
+bool Opens(const CUserManager& store, const QString& name, const QString& password)
+{
+    CUser user;
+    return store.Authenticate(name, password, user);
+}
+
 using Notification = std::pair<QString, AccountChange>;
 
 CDirectory Folder(const QString& path, const QString& alias, bool bHome)
@@ -149,8 +156,8 @@ private slots:
         QVERIFY(reloaded.LoadFromFile());
         // Tabs and line breaks survive too: they are written as references.
         QCOMPARE(UsersOf(reloaded), users);
-        QVERIFY(reloaded.CheckPassword(u"BOB"_s, u"s3cret"_s));
-        QVERIFY(!reloaded.CheckPassword(u"bob"_s, u"S3cret"_s));
+        QVERIFY(Opens(reloaded, u"BOB"_s, u"s3cret"_s));
+        QVERIFY(!Opens(reloaded, u"bob"_s, u"S3cret"_s));
     }
 
     void deletingTheLastAccountLeavesAnEmptyRoot()
@@ -200,8 +207,8 @@ private slots:
         QCOMPARE(guest.m_DirectoryArray.size(), 1);
         QVERIFY(guest.m_DirectoryArray[0].m_strDir.isEmpty());
         QVERIFY(!guest.HasPassword());
-        QVERIFY(m_store->CheckPassword(u"guest"_s, u"whatever"_s));
-        QVERIFY(m_store->CheckPassword(u"GUEST"_s, QString()));
+        QVERIFY(Opens(*m_store, u"guest"_s, u"whatever"_s));
+        QVERIFY(Opens(*m_store, u"GUEST"_s, QString()));
     }
 
     void getUserFindsTheFirstMatchIgnoringCase()
@@ -220,7 +227,7 @@ private slots:
         untouched.m_strNotes = u"keep"_s;
         QVERIFY(!m_store->GetUser(u"nobody"_s, untouched));
         QCOMPARE(untouched.m_strNotes, u"keep"_s);
-        QVERIFY(!m_store->CheckPassword(u"nobody"_s, QString()));
+        QVERIFY(!Opens(*m_store, u"nobody"_s, QString()));
     }
 
     void getUserListAppendsInStoreOrder()
@@ -252,8 +259,8 @@ private slots:
         CUserManager reloaded;
         QVERIFY(reloaded.LoadFromFile());
         QCOMPARE(UsersOf(reloaded), UsersOf(*m_store));
-        QVERIFY(reloaded.CheckPassword(u"robert"_s, u"new"_s));
-        QVERIFY(!reloaded.CheckPassword(u"robert"_s, u"s3cret"_s));
+        QVERIFY(Opens(reloaded, u"robert"_s, u"new"_s));
+        QVERIFY(!Opens(reloaded, u"robert"_s, u"s3cret"_s));
     }
 
     void deleteUserRemovesOnlyThatAccount()
@@ -372,14 +379,14 @@ private slots:
         QCOMPARE(TestData::readAll(UsersPath()), legacy); // loading writes nothing
 
         const auto checkPasswords = [](const CUserManager& store) {
-            QVERIFY(store.CheckPassword(u"alice"_s, u"secret"_s));
-            QVERIFY(!store.CheckPassword(u"alice"_s, u"Secret"_s));
-            QVERIFY(store.CheckPassword(u"bob"_s, u"Passw0rd!"_s));
-            QVERIFY(!store.CheckPassword(u"bob"_s, u"passw0rd!"_s));
-            QVERIFY(store.CheckPassword(u"carol"_s, u"open sesame"_s));
-            QVERIFY(!store.CheckPassword(u"carol"_s, u"open"_s));
-            QVERIFY(store.CheckPassword(u"dave"_s, u"anything"_s)); // empty
-            QVERIFY(store.CheckPassword(u"erin"_s, u"anything"_s)); // no element
+            QVERIFY(Opens(store, u"alice"_s, u"secret"_s));
+            QVERIFY(!Opens(store, u"alice"_s, u"Secret"_s));
+            QVERIFY(Opens(store, u"bob"_s, u"Passw0rd!"_s));
+            QVERIFY(!Opens(store, u"bob"_s, u"passw0rd!"_s));
+            QVERIFY(Opens(store, u"carol"_s, u"open sesame"_s));
+            QVERIFY(!Opens(store, u"carol"_s, u"open"_s));
+            QVERIFY(Opens(store, u"dave"_s, u"anything"_s)); // empty
+            QVERIFY(Opens(store, u"erin"_s, u"anything"_s)); // no element
         };
         checkPasswords(*m_store);
         if (QTest::currentTestFailed())
@@ -531,7 +538,7 @@ private slots:
                     m_store->AddDiskSpaceUsed(name.toUpper(), 3);
                     m_store->SubtractDiskSpaceUsed(name, 1);
                 }
-                if (!m_store->CheckPassword(name, name))
+                if (!Opens(*m_store, name, name))
                     ++failures;
                 --writersLeft;
             }));
@@ -542,7 +549,7 @@ private slots:
                     const QList<CUser> users = UsersOf(*m_store);
                     if (users.size() < 2 || users[0].m_strName != u"bob")
                         ++failures;
-                    if (!m_store->CheckPassword(u"bob"_s, u"s3cret"_s))
+                    if (!Opens(*m_store, u"bob"_s, u"s3cret"_s))
                         ++failures;
                 }
             }));
