@@ -15,14 +15,16 @@ void CheckParsedLine(const QString& text)
     const std::optional<CommandLine> command = ParseCommandLine(text);
     // Only an empty first word gives no command at all.
     FUZZ_CHECK(command.has_value() == !(text.isEmpty() || text.startsWith(u' ')), text);
-    FUZZ_CHECK(CommandTraceText(text, false) == text, text);
-    const QString masked = CommandTraceText(text, true);
+    FUZZ_CHECK(CommandTraceText(text, command, false) == text, text);
+    const QString masked = CommandTraceText(text, command, true);
+    // The trace of an endless line cuts its pieces back out of the masked
+    // text, so masking keeps the length.
+    FUZZ_CHECK(masked.size() == text.size(), text + u" -> "_s + masked);
     if (!command)
         return;
     // A password must never reach the trace: the whole argument of PASS and
-    // of PSWD (also reached as SITE PSWD) is masked.
-    const bool bPass = text.section(u' ', 0, 0).toUpper() == "PASS"_L1;
-    if (bPass || command->strCommand == "PSWD"_L1) {
+    // of PSWD is masked, however the line reached them (SITE, OPTS).
+    if (command->strCommand == "PASS"_L1 || command->strCommand == "PSWD"_L1) {
         const QString shown = masked.right(command->strArgument.size());
         FUZZ_CHECK(shown.count(u'*') == shown.size(), text + u" -> "_s + masked);
     }
