@@ -15,6 +15,7 @@ class CServerHost;
 class CServerStatusBar;
 class CSystemTray;
 class CTaskPane;
+class QDialog;
 class QStackedWidget;
 
 // The administration window: a task pane on the left, the page header and
@@ -76,6 +77,11 @@ private:
     // Shows the window again from the tray or from its minimised state.
     void BringBack();
     void AddHandlers();
+    void AddDialogHandlers();
+    // Opens the dialog modal to this window, without waiting for it; it
+    // deletes itself when closed.
+    void OpenDialog(QDialog* pDialog);
+    void ShowServerAddress();
     void ConnectCommands();
     void ApplySettings();
     void StartServer();
