@@ -4,6 +4,7 @@
 #include "controls/ReadOnlyEdit.h"
 #include "foundation/NetAddress.h"
 #include "gui/WindowFixture.h"
+#include "protocol/TinyHttpServer.h"
 
 #include <QAction>
 #include <QLabel>
@@ -35,6 +36,13 @@ private:
     WindowFixture m_Fixture;
 
 private slots:
+    // A proxy of the environment would take the fetch.
+    void initTestCase()
+    {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+            qunsetenv(name);
+    }
+
     void cleanup() { m_Fixture.Close(); }
 
     void addressForSetting_data()
@@ -90,7 +98,24 @@ private slots:
         QFETCH(QString, setting);
         QFETCH(QString, address);
         QFETCH(QString, status);
-        CApplicationDlg& window = m_Fixture.Open(u"Address=%1\n"_s.arg(setting));
+        checkDialog(m_Fixture.Open(u"Address=%1\n"_s.arg(setting)), address, status);
+    }
+
+    void externalAddressFetchedAtOnce()
+    {
+        TinyHttpServer http;
+        http.setPage("Your address: 198.51.100.23");
+        // The page address names port 1; the fetch uses the test server's.
+        CApplicationDlg& window = m_Fixture.Open(
+            u"Address=由外部伺服器取得\n[RemoteIP]\nWebSite=http://127.0.0.1:1/ip\n"_s);
+        m_Fixture.Server().GetExternalAddressFetcher().SetHttpPortForTesting(http.port());
+        checkDialog(window, u"198.51.100.23"_s, Valid);
+        QCOMPARE(http.requestCount(), 1);
+    }
+
+private:
+    void checkDialog(CApplicationDlg& window, const QString& address, const QString& status)
+    {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.CommandAction(Command::ServerAddress)->trigger();
