@@ -80,12 +80,13 @@ CHomePage::CHomePage(const CCommandActions& commands, QWidget* parent) : QWidget
     pSeparator->setProperty("controlId", SeparatorId);
     pSeparator->setObjectName(u"homeSeparator"_s);
 
-    // The banner and the version stay at the top left; the line takes the
-    // width, and the buttons share it in even columns above the free space.
+    // The banner stays at the top left with the version at its foot on the
+    // right; the line takes the width, and the buttons share it in even
+    // columns above the free space.
     auto* pContent = new QWidget;
     auto* pLayout = new QVBoxLayout(pContent);
-    pLayout->setContentsMargins(24, 16, 24, 16);
-    pLayout->setSpacing(12);
+    pLayout->setContentsMargins(24, 12, 24, 12);
+    pLayout->setSpacing(10);
     pLayout->addLayout(BuildBanner());
     pLayout->addWidget(pSeparator);
     pLayout->addLayout(BuildButtons(commands));
@@ -121,9 +122,10 @@ QLayout* CHomePage::BuildBanner()
     pBuild->setProperty("controlId", BuildLabelId);
     pBuild->setObjectName(u"buildLabel"_s);
 
-    auto* pLayout = new QVBoxLayout;
-    pLayout->addWidget(pBanner, 0, Qt::AlignLeft);
-    pLayout->addWidget(pBuild, 0, Qt::AlignLeft);
+    auto* pLayout = new QHBoxLayout;
+    pLayout->addWidget(pBanner);
+    pLayout->addStretch(1);
+    pLayout->addWidget(pBuild, 0, Qt::AlignBottom);
     return pLayout;
 }
 
@@ -131,7 +133,7 @@ QLayout* CHomePage::BuildButtons(const CCommandActions& commands)
 {
     auto* pGrid = new QGridLayout;
     pGrid->setHorizontalSpacing(24);
-    pGrid->setVerticalSpacing(16);
+    pGrid->setVerticalSpacing(12);
     const std::vector<HomeButton>& buttons = HomeButtons();
     for (int i = 0; i < int(buttons.size()); ++i)
         pGrid->addWidget(CreateButton(buttons[i], commands.Action(buttons[i].nCommandId)),
