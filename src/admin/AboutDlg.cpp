@@ -2,12 +2,12 @@
 
 #include "admin/AdminIcons.h"
 #include "admin/BuildVersion.h"
+#include "admin/OkButtonBox.h"
 #include "controls/Label.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -38,11 +38,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     pVersion->setProperty("controlId", VersionId);
     pVersion->setObjectName(u"versionLabel"_s);
 
-    auto* pButtons = new QDialogButtonBox;
-    QPushButton* pOk = pButtons->addButton(u"確定"_s, QDialogButtonBox::AcceptRole);
-    pOk->setDefault(true);
-    pOk->setObjectName(u"okButton"_s);
-    connect(pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    QDialogButtonBox* pButtons = CreateOkButtonBox(this, u"確定"_s);
 
     auto* pLayout = new QGridLayout(this);
     pLayout->setSizeConstraint(QLayout::SetFixedSize);

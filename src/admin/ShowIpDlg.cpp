@@ -1,12 +1,12 @@
 #include "admin/ShowIpDlg.h"
 
+#include "admin/OkButtonBox.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/WidgetColor.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -39,11 +39,7 @@ CShowIpDlg::CShowIpDlg(const CheckedAddress& address, QWidget* parent) : QDialog
     pStatus->setProperty("controlId", StatusId);
     pStatus->setObjectName(u"statusLabel"_s);
 
-    auto* pButtons = new QDialogButtonBox;
-    QPushButton* pOk = pButtons->addButton(u"確定(&O)"_s, QDialogButtonBox::AcceptRole);
-    pOk->setDefault(true);
-    pOk->setObjectName(u"okButton"_s);
-    connect(pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    QDialogButtonBox* pButtons = CreateOkButtonBox(this, u"確定(&O)"_s);
 
     auto* pLayout = new QGridLayout(this);
     pLayout->setSizeConstraint(QLayout::SetFixedSize);
