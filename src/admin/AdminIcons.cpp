@@ -100,13 +100,17 @@ QPixmap AppPicture(int pixels, const QColor& top, const QColor& bottom)
     return pixmap;
 }
 
-// The SVG of the resources where Qt can draw SVG; elsewhere the same picture
-// painted, so the window never goes without its icon.
-QIcon SvgOrPainted(const QString& svgName, const QColor& top, const QColor& bottom)
+// Where Qt can draw SVG: the desktop theme's icon of that name (empty: none)
+// or else the SVG of the resources. Elsewhere the same picture painted, so
+// the window never goes without its icon (a theme's icon would be an SVG too).
+QIcon SvgOrPainted(const QString& themeName, const QString& svgName, const QColor& top,
+                   const QColor& bottom)
 {
     LoadIconResources();
-    if (QImageReader::supportedImageFormats().contains("svg"))
-        return QIcon(u":/tarvex/"_s + svgName);
+    if (QImageReader::supportedImageFormats().contains("svg")) {
+        const QIcon svg(u":/tarvex/"_s + svgName);
+        return themeName.isEmpty() ? svg : QIcon::fromTheme(themeName, svg);
+    }
     QIcon icon;
     for (int pixels : {16, 24, 32, IconPixels, BannerPixels})
         icon.addPixmap(AppPicture(pixels, top, bottom));
@@ -128,13 +132,12 @@ QIcon LampIcon(const QColor& color)
 
 QIcon AppIcon()
 {
-    return QIcon::fromTheme(u"tarvex"_s,
-                            SvgOrPainted(u"tarvex.svg"_s, BlueColors::Light(), BlueColors::Dark()));
+    return SvgOrPainted(u"tarvex"_s, u"tarvex.svg"_s, BlueColors::Light(), BlueColors::Dark());
 }
 
 QIcon StoppedIcon()
 {
-    return SvgOrPainted(u"tarvex-stopped.svg"_s, QColor(184, 184, 184), QColor(128, 128, 128));
+    return SvgOrPainted({}, u"tarvex-stopped.svg"_s, QColor(184, 184, 184), QColor(128, 128, 128));
 }
 
 QIcon SetupWizardIcon()

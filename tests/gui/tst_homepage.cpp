@@ -201,6 +201,17 @@ private slots:
         CUserPrompts::Reset();
     }
 
+    void applicationIconIsShown()
+    {
+        CApplicationDlg& window = m_Fixture.Open();
+        // The SVGs travel in the program; they are drawn where Qt has SVG.
+        for (const QString& name : {u":/tarvex/tarvex.svg"_s, u":/tarvex/tarvex-stopped.svg"_s})
+            QVERIFY2(QFile::exists(name), qPrintable(name));
+        const QImage icon = window.windowIcon().pixmap(48, 48).toImage();
+        QVERIFY(!icon.isNull());
+        QVERIFY(icon.pixelColor(24, 24).alpha() > 0);
+    }
+
     void aboutBoxOpensAndCloses()
     {
         CApplicationDlg& window = m_Fixture.Open();
