@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin/CommandActions.h"
+#include "server/BackgroundJob.h"
 #include "server/FTPEventSink.h"
 
 #include <QHash>
@@ -109,4 +110,7 @@ private:
     QHash<int, QWidget*> m_Pages;                 // by page type
     int m_nVisiblePage;
     bool m_bExiting = false; // Exit skips the question and the saved position
+    // The server address dialog's fetch of the external address; last, so
+    // that it ends (and posts nothing more) before anything else goes.
+    CBackgroundJob m_AddressFetch;
 };

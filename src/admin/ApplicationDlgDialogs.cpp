@@ -32,13 +32,27 @@ void CApplicationDlg::ShowServerAddress()
     QString strSetting = m_Server.GetPassiveAddress();
     if (strSetting.isEmpty())
         strSetting = m_Server.GetAddress();
-    const CheckedAddress address = CheckServerAddress(strSetting, [this] {
-        // The fetch is bounded in time; the operator waits for it.
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        QString strExternal;
-        m_Server.FetchExternalAddress(strExternal);
-        QGuiApplication::restoreOverrideCursor();
-        return strExternal;
-    });
-    OpenDialog(new CShowIpDlg(address, this));
+    if (!IsExternalAddressSetting(strSetting)) {
+        OpenDialog(new CShowIpDlg(CheckServerAddress(strSetting), this));
+        return;
+    }
+    // The page may take its whole time limit to answer, and this thread also
+    // greets the server's clients: the fetch runs on a thread of its own and
+    // the dialog opens when it is done. A second request meanwhile waits for
+    // the same fetch.
+    if (!m_AddressFetch.Start([this](const std::atomic<bool>& bCancelled) {
+            QString strExternal;
+            m_Server.FetchExternalAddress(strExternal, &bCancelled);
+            if (bCancelled)
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, strExternal] {
+                    QGuiApplication::restoreOverrideCursor();
+                    OpenDialog(new CShowIpDlg(ClassifyAddress(strExternal), this));
+                },
+                Qt::QueuedConnection);
+        }))
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }

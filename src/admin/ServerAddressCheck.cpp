@@ -4,15 +4,22 @@
 
 using namespace Qt::StringLiterals;
 
-CheckedAddress CheckServerAddress(const QString& strSetting,
-                                  const std::function<QString()>& fetchExternal)
+bool IsExternalAddressSetting(const QString& strSetting)
+{
+    return strSetting.compare(u"由外部伺服器取得"_s, Qt::CaseInsensitive) == 0;
+}
+
+CheckedAddress CheckServerAddress(const QString& strSetting)
 {
     QString strAddress = strSetting;
     if (strAddress.isEmpty() || strAddress.compare(u"default"_s, Qt::CaseInsensitive) == 0) {
         if (!GetLocalIPAddress(strAddress))
             strAddress = u"127.0.0.1"_s;
-    } else if (strAddress.compare(u"由外部伺服器取得"_s, Qt::CaseInsensitive) == 0) {
-        strAddress = fetchExternal();
     }
+    return ClassifyAddress(strAddress);
+}
+
+CheckedAddress ClassifyAddress(const QString& strAddress)
+{
     return {strAddress, IsPrivateAddress(strAddress)};
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 // The address the server address dialog shows, and whether other machines
 // on the Internet could reach the server at it.
@@ -11,9 +10,13 @@ struct CheckedAddress
     bool bPrivate = false; // empty, loopback or a private network's address
 };
 
-// Turns the passive address setting into the address it stands for:
+// True for the setting "由外部伺服器取得" (any case): the address is what
+// the external-address page says.
+bool IsExternalAddressSetting(const QString& strSetting);
+
+// Turns any other passive address setting into the address it stands for:
 // "default" (any case) or an empty text means this host's first public
-// address, or 127.0.0.1 without one; "由外部伺服器取得" (any case) means what
-// `fetchExternal` finds now; anything else is taken as written.
-CheckedAddress CheckServerAddress(const QString& strSetting,
-                                  const std::function<QString()>& fetchExternal);
+// address, or 127.0.0.1 without one; anything else is taken as written.
+CheckedAddress CheckServerAddress(const QString& strSetting);
+// The address as it stands, with whether it is private (an empty one is).
+CheckedAddress ClassifyAddress(const QString& strAddress);

@@ -7,10 +7,12 @@
 #include "protocol/TinyHttpServer.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -48,36 +50,23 @@ private slots:
     void addressForSetting_data()
     {
         QTest::addColumn<QString>("setting");
-        QTest::addColumn<QString>("fetched"); // what the external fetch finds
         QTest::addColumn<QString>("address");
-        QTest::addColumn<bool>("fetches");
         const QString host = HostAddress();
-        QTest::newRow("default") << u"default"_s << u"198.51.100.7"_s << host << false;
-        QTest::newRow("DEFAULT") << u"DEFAULT"_s << u"198.51.100.7"_s << host << false;
-        QTest::newRow("empty") << QString() << u"198.51.100.7"_s << host << false;
-        QTest::newRow("public") << u"8.8.4.4"_s << u"198.51.100.7"_s << u"8.8.4.4"_s << false;
-        QTest::newRow("private") << u"192.168.1.5"_s << u"198.51.100.7"_s << u"192.168.1.5"_s
-                                 << false;
-        QTest::newRow("from the external server")
-            << u"由外部伺服器取得"_s << u"198.51.100.7"_s << u"198.51.100.7"_s << true;
-        QTest::newRow("external server finds nothing")
-            << u"由外部伺服器取得"_s << QString() << QString() << true;
+        QTest::newRow("default") << u"default"_s << host;
+        QTest::newRow("DEFAULT") << u"DEFAULT"_s << host;
+        QTest::newRow("empty") << QString() << host;
+        QTest::newRow("public") << u"8.8.4.4"_s << u"8.8.4.4"_s;
+        QTest::newRow("private") << u"192.168.1.5"_s << u"192.168.1.5"_s;
     }
 
     void addressForSetting()
     {
         QFETCH(QString, setting);
-        QFETCH(QString, fetched);
         QFETCH(QString, address);
-        QFETCH(bool, fetches);
-        int nFetches = 0;
-        const CheckedAddress checked = CheckServerAddress(setting, [&] {
-            ++nFetches;
-            return fetched;
-        });
+        QVERIFY(!IsExternalAddressSetting(setting));
+        const CheckedAddress checked = CheckServerAddress(setting);
         QCOMPARE(checked.strAddress, address);
         QCOMPARE(checked.bPrivate, IsPrivateAddress(address));
-        QCOMPARE(nFetches, fetches ? 1 : 0);
     }
 
     void dialogFromMenu_data()
@@ -113,14 +102,38 @@ private slots:
         QCOMPARE(http.requestCount(), 1);
     }
 
+    // The page may not answer for its whole time limit; meanwhile the window
+    // (whose thread also greets the server's clients) goes on, and the
+    // dialog comes once the fetch gives up.
+    void silentPageFreezesNothing()
+    {
+        TinyHttpServer http(TinyHttpServer::Behaviour::Silent);
+        CApplicationDlg& window = m_Fixture.Open(
+            u"Address=由外部伺服器取得\n[RemoteIP]\nWebSite=http://127.0.0.1:1/ip\n"_s);
+        m_Fixture.Server().GetExternalAddressFetcher().SetHttpPortForTesting(http.port());
+        m_Fixture.Server().GetExternalAddressFetcher().SetTimeLimitForTesting(3000);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        window.CommandAction(Command::ServerAddress)->trigger();
+        QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
+        QTRY_COMPARE(http.requestCount(), 1);
+        bool bTimerRan = false;
+        QTimer::singleShot(0, [&bTimerRan] { bTimerRan = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(bTimerRan, 1000);
+        QVERIFY(!window.findChild<CShowIpDlg*>());
+        QTRY_VERIFY_WITH_TIMEOUT(window.findChild<CShowIpDlg*>(), 10000);
+    }
+
 private:
     void checkDialog(CApplicationDlg& window, const QString& address, const QString& status)
     {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.CommandAction(Command::ServerAddress)->trigger();
+        QTRY_VERIFY(window.findChild<CShowIpDlg*>());
         QPointer<CShowIpDlg> pDialog = window.findChild<CShowIpDlg*>();
-        QVERIFY(pDialog);
         QVERIFY(pDialog->isVisible());
         QCOMPARE(pDialog->windowTitle(), u"伺服器 IP 位址設定值"_s);
         auto* pAddress = m_Fixture.Control<CReadOnlyEdit>(*pDialog, 1017);
