@@ -2,6 +2,7 @@
 
 #include "admin/AdminIcons.h"
 #include "admin/CommandIds.h"
+#include "admin/HomePage.h"
 #include "admin/PagePlaceholder.h"
 #include "admin/PageTable.h"
 #include "admin/ServerStatusBar.h"
@@ -36,7 +37,7 @@ CApplicationDlg::CApplicationDlg(CFTPServer& server, CServerHost& host, CAppSett
       m_pTaskPane(new CTaskPane), m_pHeader(new CInfobarCtrl), m_pPageArea(new QStackedWidget),
       m_pStatusBar(new CServerStatusBar(this)), m_nVisiblePage(PageType::None)
 {
-    setWindowIcon(RunningIcon());
+    setWindowIcon(AppIcon());
     setStyleSheet(BlueControlsStyleSheet());
     BuildPages();
     BuildTaskPane();
@@ -95,8 +96,9 @@ bool CApplicationDlg::HandlesCommand(int nCommandId) const
 void CApplicationDlg::BuildPages()
 {
     for (const PageSpec& page : PageSpecs()) {
-        const QString title = page.strTitle.isEmpty() ? u"首頁"_s : page.strTitle;
-        auto* pPage = new CPagePlaceholder(title, page.background);
+        QWidget* pPage = page.nType == PageType::Home
+                             ? static_cast<QWidget*>(new CHomePage(m_Commands))
+                             : new CPagePlaceholder(page.strTitle, page.background);
         pPage->setObjectName(page.strName);
         m_pPageArea->addWidget(pPage);
         m_Pages.insert(page.nType, pPage);

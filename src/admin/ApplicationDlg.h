@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin/CommandActions.h"
+#include "server/BackgroundJob.h"
 #include "server/FTPEventSink.h"
 
 #include <QHash>
@@ -15,6 +16,7 @@ class CServerHost;
 class CServerStatusBar;
 class CSystemTray;
 class CTaskPane;
+class QDialog;
 class QStackedWidget;
 
 // The administration window: a task pane on the left, the page header and
@@ -76,6 +78,11 @@ private:
     // Shows the window again from the tray or from its minimised state.
     void BringBack();
     void AddHandlers();
+    void AddDialogHandlers();
+    // Opens the dialog modal to this window, without waiting for it; it
+    // deletes itself when closed.
+    void OpenDialog(QDialog* pDialog);
+    void ShowServerAddress();
     void ConnectCommands();
     void ApplySettings();
     void StartServer();
@@ -103,4 +110,7 @@ private:
     QHash<int, QWidget*> m_Pages;                 // by page type
     int m_nVisiblePage;
     bool m_bExiting = false; // Exit skips the question and the saved position
+    // The server address dialog's fetch of the external address; last, so
+    // that it ends (and posts nothing more) before anything else goes.
+    CBackgroundJob m_AddressFetch;
 };

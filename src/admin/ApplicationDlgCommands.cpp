@@ -56,6 +56,7 @@ void CApplicationDlg::AddHandlers()
     });
     m_Handlers.insert(Command::ZeroCounters, [this] { ZeroCounters(); });
     m_Handlers.insert(Command::DeleteReports, [this] { DeleteReports(); });
+    AddDialogHandlers();
 }
 
 void CApplicationDlg::ConnectCommands()
@@ -97,7 +98,7 @@ void CApplicationDlg::ShowServerState()
     m_pStatusBar->SetRunning(bRunning);
     m_Commands.Action(Command::Start)->setEnabled(!bRunning);
     m_Commands.Action(Command::Stop)->setEnabled(bRunning);
-    m_pTray->SetIcon(bRunning ? RunningIcon() : StoppedIcon());
+    m_pTray->SetIcon(bRunning ? AppIcon() : StoppedIcon());
     if (bRunning)
         UpdateRunningTip();
     else

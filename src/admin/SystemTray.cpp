@@ -4,11 +4,11 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-CSystemTray::CSystemTray(QObject* parent) : QObject(parent)
+CSystemTray::CSystemTray(QObject* parent) : QObject(parent), m_pMenu(new QMenu)
 {
+    m_pMenu->setObjectName(QStringLiteral("trayMenu"));
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    m_pMenu = new QMenu;
     m_pIcon = new QSystemTrayIcon(this);
     m_pIcon->setContextMenu(m_pMenu);
     connect(m_pIcon, &QSystemTrayIcon::activated, this,
@@ -39,8 +39,6 @@ void CSystemTray::SetTip(const QString& tip)
 
 void CSystemTray::AddMenuItem(const QString& text, QAction* pCommand)
 {
-    if (!m_pMenu)
-        return;
     QAction* pItem = m_pMenu->addAction(text);
     connect(pItem, &QAction::triggered, pCommand, &QAction::trigger);
     // The item follows its command's state (start only while stopped, ...).

@@ -2,13 +2,27 @@
 
 bool CUserPrompts::AskYesNo(QWidget* pParent, const QString& caption, const QString& text)
 {
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    if (!TakeQueued(text, answer))
+        answer = QMessageBox::question(pParent, caption, text, QMessageBox::Yes | QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+void CUserPrompts::ShowWarning(QWidget* pParent, const QString& caption, const QString& text)
+{
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    if (!TakeQueued(text, answer))
+        QMessageBox::warning(pParent, caption, text);
+}
+
+bool CUserPrompts::TakeQueued(const QString& text, QMessageBox::StandardButton& rAnswer)
+{
     if (Answers().empty())
-        return QMessageBox::question(pParent, caption, text, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
-    const QMessageBox::StandardButton answer = Answers().front();
+        return false;
+    rAnswer = Answers().front();
     Answers().pop_front();
     Questions().push_back(text);
-    return answer == QMessageBox::Yes;
+    return true;
 }
 
 void CUserPrompts::QueueAnswer(QMessageBox::StandardButton answer)

@@ -16,13 +16,18 @@ class CUserPrompts
 public:
     // A Yes/No question with the question icon; true for Yes.
     static bool AskYesNo(QWidget* pParent, const QString& caption, const QString& text);
-    // The next questions are answered with these buttons, in order.
+    // A message with the warning icon and an OK button.
+    static void ShowWarning(QWidget* pParent, const QString& caption, const QString& text);
+    // The next questions and messages are answered with these buttons, in order.
     static void QueueAnswer(QMessageBox::StandardButton answer);
-    // The questions asked while answers were queued, oldest first.
+    // The questions asked and messages shown while answers were queued,
+    // oldest first.
     static const std::deque<QString>& AnsweredQuestions();
     static void Reset();
 
 private:
+    // Pops the queued answer and records the text; false when none is queued.
+    static bool TakeQueued(const QString& text, QMessageBox::StandardButton& rAnswer);
     static std::deque<QMessageBox::StandardButton>& Answers();
     static std::deque<QString>& Questions();
 };

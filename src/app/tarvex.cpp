@@ -1,5 +1,6 @@
 // tarvex: the FTP server with its administration window.
 
+#include "admin/AdminIcons.h"
 #include "admin/ApplicationDlg.h"
 #include "app/SoundPlayerFactory.h"
 #include "app/TraceLogStart.h"
@@ -50,6 +51,10 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     app.setOrganizationName(u"Quillon"_s);
     app.setApplicationName(u"Tarvex"_s);
+    // Dialogs show the program's icon too, and the desktop pairs the window
+    // with its desktop entry.
+    app.setWindowIcon(AppIcon());
+    app.setDesktopFileName(u"tarvex"_s);
     if (!ChooseDataDirectory(app))
         return ExitBadDataDir;
 
