@@ -10,6 +10,7 @@
 #include "controls/BlueStyleSheet.h"
 #include "controls/InfobarCtrl.h"
 #include "controls/TaskPane.h"
+#include "controls/WidgetColor.h"
 #include "foundation/AppSettings.h"
 #include "server/FTPServer.h"
 #include "server/ServerHost.h"
@@ -45,7 +46,9 @@ CApplicationDlg::CApplicationDlg(CFTPServer& server, CServerHost& host, CAppSett
     setStatusBar(m_pStatusBar);
     BuildTray();
     AddHandlers();
+    AddMonitoringHandlers();
     ConnectCommands();
+    BuildPageMenus();
     ShowServerState();
     resize(DefaultSize);
     if (m_Settings.GetBool(kSettings, u"SavePosition"))
@@ -96,7 +99,13 @@ void CApplicationDlg::BuildPages()
 {
     for (const PageSpec& page : PageSpecs()) {
         const QString title = page.strTitle.isEmpty() ? u"首頁"_s : page.strTitle;
-        auto* pPage = new CPagePlaceholder(title, page.background);
+        QWidget* pPage = CreateMonitoringPage(page.nType);
+        if (pPage) {
+            pPage->setAutoFillBackground(true);
+            SetWidgetColor(*pPage, QPalette::Window, page.background);
+        } else {
+            pPage = new CPagePlaceholder(title, page.background);
+        }
         pPage->setObjectName(page.strName);
         m_pPageArea->addWidget(pPage);
         m_Pages.insert(page.nType, pPage);

@@ -73,7 +73,8 @@ const std::vector<PageSpec>& PageSpecs()
          u"線上使用者"_s,
          u"onlineUsersPage"_s,
          QColor(Qt::white),
-         {{u"管理線上使用者"_s, {{u"強制使用者離線"_s, 32790}, {u"加入 IP 限制清單"_s, 32792}}}}},
+         {{u"管理線上使用者"_s, {{u"強制使用者離線"_s, Command::OnlineDisconnect},
+           {u"加入 IP 限制清單"_s, Command::OnlineBlockAddress}}}}},
         {Statistics,
          Command::ShowStatistics,
          u"統計資料"_s,
@@ -82,14 +83,16 @@ const std::vector<PageSpec>& PageSpecs()
          {{u"統計資料管理"_s,
            {{u"歸零"_s, Command::ZeroCounters},
             {u"清除統計資料"_s, Command::DeleteReports},
-            {u"更新統計資料"_s, 32820}}}}},
+            {u"更新統計資料"_s, Command::StatisticsRefresh}}}}},
         {Messages,
          Command::ShowMessages,
          u"訪客留言"_s,
          u"messagesPage"_s,
          PageBlue(),
          {{u"訪客留言管理"_s,
-           {{u"複製內容"_s, 32818}, {u"匯出成檔案"_s, 32817}, {u"刪除選取的訪客留言"_s, 32816}}}}},
+           {{u"複製內容"_s, Command::MessagesCopy},
+            {u"匯出成檔案"_s, Command::MessagesExport},
+            {u"刪除選取的訪客留言"_s, Command::MessagesDelete}}}}},
     };
     return pages;
 }
