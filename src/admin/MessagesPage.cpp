@@ -4,6 +4,7 @@
 #include "admin/TextExport.h"
 #include "controls/BlueListCtrl.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTime>
@@ -29,9 +30,12 @@ CMessagesPage::CMessagesPage(QWidget* parent)
     m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pList->header()->setStretchLastSection(false);
+    // Column 0 holds the address, which the guest column shows already.
+    m_pList->header()->setMinimumSectionSize(0);
     auto* pLayout = new QVBoxLayout(this);
     pLayout->setContentsMargins(0, 0, 0, 0);
     pLayout->addWidget(m_pList);
+    m_pList->viewport()->installEventFilter(this);
 }
 
 void CMessagesPage::AddMessage(const QString& user, const QString& address, const QString& text)
@@ -84,9 +88,15 @@ void CMessagesPage::SetContextMenu(QMenu& menu)
     AttachContextMenu(*m_pList, menu);
 }
 
-void CMessagesPage::resizeEvent(QResizeEvent* event)
+bool CMessagesPage::eventFilter(QObject* pWatched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
+    if (pWatched == m_pList->viewport() && event->type() == QEvent::Resize)
+        SizeColumns();
+    return QWidget::eventFilter(pWatched, event);
+}
+
+void CMessagesPage::SizeColumns()
+{
     const int nEighth = m_pList->viewport()->width() / 8;
     const int widths[ColumnCount] = {0, nEighth - 2, nEighth - 2, nEighth * 6 - 2};
     for (int nColumn = 0; nColumn < ColumnCount; ++nColumn)

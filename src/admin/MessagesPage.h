@@ -24,9 +24,11 @@ public:
     void SetContextMenu(QMenu& menu);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    // Sizes the columns whenever the list's client area changes size.
+    bool eventFilter(QObject* pWatched, QEvent* event) override;
 
 private:
+    void SizeColumns();
     QString AllMessages() const;
 
     CBlueListCtrl* m_pList;

@@ -4,6 +4,7 @@
 #include "controls/BlueListCtrl.h"
 #include "server/FTPServer.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTime>
@@ -38,9 +39,12 @@ COnlineUsersPage::COnlineUsersPage(CFTPServer& server, QWidget* parent)
     m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pList->SetProgressColumn(Progress);
     m_pList->header()->setStretchLastSection(false);
+    // Column 0 holds the row's key and is never seen.
+    m_pList->header()->setMinimumSectionSize(0);
     auto* pLayout = new QVBoxLayout(this);
     pLayout->setContentsMargins(0, 0, 0, 0);
     pLayout->addWidget(m_pList);
+    m_pList->viewport()->installEventFilter(this);
 }
 
 int COnlineUsersPage::FindRow(unsigned nThreadId) const
@@ -122,9 +126,15 @@ void COnlineUsersPage::SetContextMenu(QMenu& menu)
     AttachContextMenu(*m_pList, menu, [this] { return !SelectedRows().isEmpty(); });
 }
 
-void COnlineUsersPage::resizeEvent(QResizeEvent* event)
+bool COnlineUsersPage::eventFilter(QObject* pWatched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
+    if (pWatched == m_pList->viewport() && event->type() == QEvent::Resize)
+        SizeColumns();
+    return QWidget::eventFilter(pWatched, event);
+}
+
+void COnlineUsersPage::SizeColumns()
+{
     const int w = (m_pList->viewport()->width() - 5) / 6;
     const int widths[ColumnCount] = {0, w, w, w - 20, w, w + 20, w};
     for (int nColumn = 0; nColumn < ColumnCount; ++nColumn)

@@ -41,9 +41,11 @@ signals:
     void BlockAddress(const QString& address);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    // Sizes the columns whenever the list's client area changes size.
+    bool eventFilter(QObject* pWatched, QEvent* event) override;
 
 private:
+    void SizeColumns();
     int FindRow(unsigned nThreadId) const;
     void SetCell(unsigned nThreadId, Column column, const QString& text);
     QList<int> SelectedRows() const;
