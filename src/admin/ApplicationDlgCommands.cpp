@@ -144,8 +144,7 @@ void CApplicationDlg::Exit()
     close();
 }
 
-void CApplicationDlg::OnUserConnect(unsigned threadId, const QString& user,
-                                    const QString& address)
+void CApplicationDlg::OnUserConnect(unsigned threadId, const QString& user, const QString& address)
 {
     m_pOnlineUsersPage->AddOrRefreshUser(threadId, user, address);
     UpdateRunningTip();

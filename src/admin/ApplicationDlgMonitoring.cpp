@@ -60,7 +60,8 @@ void CApplicationDlg::AddMonitoringHandlers()
             pAction->setChecked(m_pTracePage->IsOn(toggle.option));
         });
     }
-    m_Handlers.insert(Command::OnlineDisconnect, [this] { m_pOnlineUsersPage->DisconnectSelected(); });
+    m_Handlers.insert(Command::OnlineDisconnect,
+                      [this] { m_pOnlineUsersPage->DisconnectSelected(); });
     m_Handlers.insert(Command::OnlineBlockAddress, [this] { m_pOnlineUsersPage->BlockSelected(); });
     m_Handlers.insert(Command::StatisticsRefresh, [this] { m_pStatisticsPage->ReloadRecords(); });
     m_Handlers.insert(Command::StatisticsZero, [this] { ZeroCounters(); });
@@ -82,9 +83,9 @@ void CApplicationDlg::BuildPageMenus()
         }
         return *pMenu;
     };
-    m_pTracePage->SetContextMenu(menu({Command::TraceCopy, Command::TraceExport, 0,
-                                       Command::TraceClear, 0, Command::TraceShowDate,
-                                       Command::TraceShowTime, 0, Command::TraceNewestFirst}));
+    m_pTracePage->SetContextMenu(
+        menu({Command::TraceCopy, Command::TraceExport, 0, Command::TraceClear, 0,
+              Command::TraceShowDate, Command::TraceShowTime, 0, Command::TraceNewestFirst}));
     m_pOnlineUsersPage->SetContextMenu(
         menu({Command::OnlineDisconnect, Command::OnlineBlockAddress}));
     m_pStatisticsPage->SetContextMenu(menu({Command::StatisticsRefresh, Command::StatisticsZero}));

@@ -40,9 +40,8 @@ CMessagesPage::CMessagesPage(QWidget* parent)
 
 void CMessagesPage::AddMessage(const QString& user, const QString& address, const QString& text)
 {
-    const QString guest = user.compare(u"anonymous"_s, Qt::CaseInsensitive) == 0
-                              ? u"匿名[%1]"_s.arg(address)
-                              : user;
+    const QString guest =
+        user.compare(u"anonymous"_s, Qt::CaseInsensitive) == 0 ? u"匿名[%1]"_s.arg(address) : user;
     m_pModel->appendRow({new QStandardItem(address), new QStandardItem(guest),
                          new QStandardItem(QTime::currentTime().toString(u"HH:mm:ss"_s)),
                          new QStandardItem(text)});

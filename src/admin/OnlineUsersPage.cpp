@@ -63,7 +63,7 @@ void COnlineUsersPage::AddOrRefreshUser(unsigned nThreadId, const QString& user,
         m_pModel->insertRow(nRow);
         m_pModel->setItem(nRow, ThreadId, new QStandardItem(QString::number(nThreadId)));
     }
-    const QStringList cells = {user, address, QTime::currentTime().toString(u"HH:mm:ss"_s),
+    const QStringList cells = {user,          address, QTime::currentTime().toString(u"HH:mm:ss"_s),
                                u"尚未登入"_s, u"-1"_s, SpeedText(0)};
     for (int nColumn = User; nColumn < ColumnCount; ++nColumn)
         m_pModel->setItem(nRow, nColumn, new QStandardItem(cells.at(nColumn - User)));

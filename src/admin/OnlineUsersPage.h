@@ -19,7 +19,17 @@ class COnlineUsersPage : public QWidget
     Q_OBJECT
 
 public:
-    enum Column { ThreadId, User, Address, LoginTime, Status, Progress, Speed, ColumnCount };
+    enum Column
+    {
+        ThreadId,
+        User,
+        Address,
+        LoginTime,
+        Status,
+        Progress,
+        Speed,
+        ColumnCount
+    };
 
     // The server must outlive the page.
     explicit COnlineUsersPage(CFTPServer& server, QWidget* parent = nullptr);

@@ -7,7 +7,12 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-enum class RecordKind { Other, Download, Upload };
+enum class RecordKind
+{
+    Other,
+    Download,
+    Upload
+};
 
 RecordKind KindOf(const CXmlElement& element)
 {

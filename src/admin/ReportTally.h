@@ -17,7 +17,14 @@ inline constexpr int TransfersPerAddress = 4;
 inline constexpr int Count = 5;
 } // namespace ReportCategory
 
-enum class ReportField { FileName, Address, User, Downloads, Uploads };
+enum class ReportField
+{
+    FileName,
+    Address,
+    User,
+    Downloads,
+    Uploads
+};
 
 struct ReportColumn
 {

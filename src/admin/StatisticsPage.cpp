@@ -145,8 +145,8 @@ void CStatisticsPage::SetRowText(int nRow, const QString& text)
 void CStatisticsPage::ShowUptime()
 {
     if (isVisible())
-        m_pCounters->item(UptimeRow, 1)->setText(
-            UptimeText(m_StartTime.secsTo(QDateTime::currentDateTime())));
+        m_pCounters->item(UptimeRow, 1)
+            ->setText(UptimeText(m_StartTime.secsTo(QDateTime::currentDateTime())));
 }
 
 QString CStatisticsPage::UptimeText(qint64 nSeconds)

@@ -17,8 +17,8 @@ void CopyToClipboard(const QString& text)
 
 void ExportToFile(QWidget* pParent, const TextExport& what, const QString& text)
 {
-    const QString path =
-        CUserPrompts::AskSaveFileName(pParent, u"選擇匯出檔案"_s, what.strInitialName, what.strFilter);
+    const QString path = CUserPrompts::AskSaveFileName(pParent, u"選擇匯出檔案"_s,
+                                                       what.strInitialName, what.strFilter);
     if (path.isEmpty())
         return;
     QFile file(path);

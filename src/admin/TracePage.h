@@ -30,7 +30,13 @@ class CTracePage : public QWidget
     Q_OBJECT
 
 public:
-    enum Option { ShowDate, ShowTime, NewestFirst, OptionCount };
+    enum Option
+    {
+        ShowDate,
+        ShowTime,
+        NewestFirst,
+        OptionCount
+    };
 
     explicit CTracePage(CAppSettings& settings, QWidget* parent = nullptr);
 
@@ -58,6 +64,6 @@ private:
     // Written on the main thread, read by the threads that add lines.
     std::atomic<bool> m_Options[OptionCount];
     QMutex m_QueueLock;
-    std::deque<CLogMsg> m_Queue;  // guarded by m_QueueLock
-    bool m_bDrainPosted = false;  // guarded by m_QueueLock
+    std::deque<CLogMsg> m_Queue; // guarded by m_QueueLock
+    bool m_bDrainPosted = false; // guarded by m_QueueLock
 };

@@ -32,8 +32,9 @@ public:
             return false;
         SetAppDirectoryOverride(m_pDataDir->path());
         m_Settings.SetIniPath(GetAppDirectory() + QStringLiteral("Tarvex.ini"));
-        return TestData::writeAll(m_Settings.GetIniPath(),
-                                  (QStringLiteral("[Settings]\nPort=0\n") + extraSettings).toUtf8());
+        return TestData::writeAll(
+            m_Settings.GetIniPath(),
+            (QStringLiteral("[Settings]\nPort=0\n") + extraSettings).toUtf8());
     }
 
     void TearDown()

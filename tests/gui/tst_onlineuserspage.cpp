@@ -1,5 +1,4 @@
 #include "AdminWindowFixture.h"
-
 #include "PixelCheck.h"
 #include "accounts/SecurityManager.h"
 #include "admin/CommandIds.h"
@@ -15,7 +14,12 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int UsersListId = 1001;
 
-enum class Update { Status, Progress, Speed };
+enum class Update
+{
+    Status,
+    Progress,
+    Speed
+};
 } // namespace
 
 // The online users page in the window over a real server: real clients
@@ -218,8 +222,7 @@ private slots:
         showPage(900);
         m_Fixture.Window().OnTransferProgress(threadIdOfRow(0), percent);
         QCOMPARE(list().ProgressColumn(), int(COnlineUsersPage::Progress));
-        const QRect cell =
-            list().visualRect(list().model()->index(0, COnlineUsersPage::Progress));
+        const QRect cell = list().visualRect(list().model()->index(0, COnlineUsersPage::Progress));
         const int dark = CountPixels(*list().viewport(), cell, Near(QColor(0, 0, 130), 10));
         const int light = CountPixels(*list().viewport(), cell, Near(QColor(239, 243, 255), 4));
         if (filledShare == 0) {
@@ -228,7 +231,8 @@ private slots:
             return;
         }
         // The frame and the text take a few of the bar's pixels.
-        QVERIFY2(qAbs(dark - light) < (dark + light) / 5, qPrintable(u"%1 %2"_s.arg(dark).arg(light)));
+        QVERIFY2(qAbs(dark - light) < (dark + light) / 5,
+                 qPrintable(u"%1 %2"_s.arg(dark).arg(light)));
     }
 };
 

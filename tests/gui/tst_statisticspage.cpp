@@ -1,5 +1,4 @@
 #include "AdminWindowFixture.h"
-
 #include "admin/CommandIds.h"
 #include "admin/PageTable.h"
 #include "admin/StatisticsPage.h"
@@ -31,8 +30,8 @@ QByteArray ReportsFile(const QList<Record>& records)
                    u"<REPORTS Description=\"Quillon FTP Server Statistics\">\r\n"_s;
     for (const Record& record : records) {
         text += u"<%1>\r\n\t<USER>%2</USER>\r\n\t<IPADDRESS>%3</IPADDRESS>\r\n"
-                u"\t<FILENAME>%4</FILENAME>\r\n\t<STATUS>Successful</STATUS>\r\n</%1>\r\n"_s
-                    .arg(record.strKind, record.strUser, record.strAddress, record.strFile);
+                u"\t<FILENAME>%4</FILENAME>\r\n\t<STATUS>Successful</STATUS>\r\n</%1>\r\n"_s.arg(
+                    record.strKind, record.strUser, record.strAddress, record.strFile);
     }
     return TestData::utf16WithBom(text + u"</REPORTS>\r\n"_s);
 }
@@ -78,9 +77,10 @@ private:
     void clickHeading(int nColumn)
     {
         QHeaderView& header = *records().header();
-        QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
-                          QPoint(header.sectionViewportPosition(nColumn) + header.sectionSize(nColumn) / 2,
-                                 header.height() / 2));
+        QTest::mouseClick(
+            header.viewport(), Qt::LeftButton, {},
+            QPoint(header.sectionViewportPosition(nColumn) + header.sectionSize(nColumn) / 2,
+                   header.height() / 2));
     }
 
 private slots:
@@ -90,12 +90,12 @@ private slots:
     {
         QVERIFY(m_Fixture.SetUp());
         m_Fixture.Open();
-        QCOMPARE(AdminWindowFixture::Rows(counters()),
-                 (QStringList{u"總連線數|0"_s, u"目前連線數|0"_s, u"已下載檔案|0"_s,
-                              u"已上傳檔案|0"_s, u"下載失敗數|0"_s, u"上傳失敗數|0"_s,
-                              u"接收檔案大小總計(KB)|0 bytes"_s, u"傳遞檔案大小總計(KB)|0 bytes"_s,
-                              u"|"_s, u"最大同時連線數|0"_s, u"伺服器啟動時間|停止"_s,
-                              u"總計上線時間|00:00:00"_s}));
+        QCOMPARE(
+            AdminWindowFixture::Rows(counters()),
+            (QStringList{u"總連線數|0"_s, u"目前連線數|0"_s, u"已下載檔案|0"_s, u"已上傳檔案|0"_s,
+                         u"下載失敗數|0"_s, u"上傳失敗數|0"_s, u"接收檔案大小總計(KB)|0 bytes"_s,
+                         u"傳遞檔案大小總計(KB)|0 bytes"_s, u"|"_s, u"最大同時連線數|0"_s,
+                         u"伺服器啟動時間|停止"_s, u"總計上線時間|00:00:00"_s}));
         QCOMPARE(category().currentIndex(), 0);
         QCOMPARE(category().count(), 5);
         QCOMPARE(headings(), QStringList{u"尚未選擇項目"_s});
@@ -127,7 +127,8 @@ private slots:
 
         category().setCurrentIndex(2);
         QCOMPARE(recordRows().size(), 1);
-        QVERIFY2(recordRows().value(0).startsWith(u"127.0.0.1|bob|"_s), qPrintable(recordRows().value(0)));
+        QVERIFY2(recordRows().value(0).startsWith(u"127.0.0.1|bob|"_s),
+                 qPrintable(recordRows().value(0)));
         QVERIFY(recordRows().value(0).endsWith(u"data.bin"_s));
         QVERIFY(client.expectAfter(u"QUIT"_s, 221));
         QTRY_COMPARE(counter(1), u"0"_s);

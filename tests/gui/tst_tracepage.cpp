@@ -1,5 +1,4 @@
 #include "AdminWindowFixture.h"
-
 #include "admin/CommandIds.h"
 #include "admin/TracePage.h"
 #include "controls/ColorListBox.h"
@@ -57,14 +56,16 @@ private slots:
         QTest::addColumn<bool>("turnByTurn");
         QTest::addColumn<int>("count");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("appended, one batch") << 2 << false << false << 5 << QStringList{u"3"_s, u"4"_s};
+        QTest::newRow("appended, one batch")
+            << 2 << false << false << 5 << QStringList{u"3"_s, u"4"_s};
         QTest::newRow("appended, turn by turn")
             << 2 << false << true << 5 << QStringList{u"3"_s, u"4"_s};
         QTest::newRow("newest first, one batch")
             << 2 << true << false << 5 << QStringList{u"4"_s, u"3"_s};
         QTest::newRow("newest first, turn by turn")
             << 2 << true << true << 5 << QStringList{u"4"_s, u"3"_s};
-        QTest::newRow("below the limit") << 4 << false << false << 3 << QStringList{u"0"_s, u"1"_s, u"2"_s};
+        QTest::newRow("below the limit")
+            << 4 << false << false << 3 << QStringList{u"0"_s, u"1"_s, u"2"_s};
     }
 
     void lineLimit()
@@ -74,8 +75,8 @@ private slots:
         QFETCH(bool, turnByTurn);
         QFETCH(int, count);
         QFETCH(QStringList, expected);
-        QVERIFY(m_Fixture.SetUp(u"ShowTime=0\nMaxEntries=%1\nSortAscending=%2\n"_s.arg(maxEntries).arg(
-            int(newestFirst))));
+        QVERIFY(m_Fixture.SetUp(u"ShowTime=0\nMaxEntries=%1\nSortAscending=%2\n"_s.arg(maxEntries)
+                                    .arg(int(newestFirst))));
         m_Fixture.Open();
         QStringList texts;
         for (int i = 0; i < count; ++i)
@@ -117,8 +118,10 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QColor>("color");
         const QColor plain = QApplication::palette().color(QPalette::WindowText);
-        QTest::newRow("one line") << 0 << u"伺服器已啟動"_s << QStringList{u"伺服器已啟動"_s} << plain;
-        QTest::newRow("two lines") << 1 << u"a\r\nb"_s << QStringList{u"a"_s, u"b"_s} << QColor(0, 130, 0);
+        QTest::newRow("one line") << 0 << u"伺服器已啟動"_s << QStringList{u"伺服器已啟動"_s}
+                                  << plain;
+        QTest::newRow("two lines")
+            << 1 << u"a\r\nb"_s << QStringList{u"a"_s, u"b"_s} << QColor(0, 130, 0);
         QTest::newRow("ends with a break")
             << 2 << u"a\r\n"_s << QStringList{u"a"_s, u""_s} << QColor(0, 0, 255);
         QTest::newRow("LF alone is no break")
@@ -146,8 +149,8 @@ private slots:
         QTest::addColumn<QString>("settings");
         QTest::addColumn<QString>("pattern");
         QTest::newRow("default: time") << QString() << uR"(^\d\d:\d\d:\d\d\.\d{3} line$)"_s;
-        QTest::newRow("date and time") << u"ShowDate=1\n"_s
-                                       << uR"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\.\d{3} line$)"_s;
+        QTest::newRow("date and time")
+            << u"ShowDate=1\n"_s << uR"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\.\d{3} line$)"_s;
         QTest::newRow("date") << u"ShowDate=1\nShowTime=0\n"_s << uR"(^\d\d/\d\d/\d{4} line$)"_s;
         QTest::newRow("neither") << u"ShowTime=0\n"_s << u"^line$"_s;
     }
