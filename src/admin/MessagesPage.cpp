@@ -1,14 +1,12 @@
 #include "admin/MessagesPage.h"
 
-#include "admin/PageMenu.h"
+#include "admin/PageControls.h"
 #include "admin/TextExport.h"
 #include "controls/BlueListCtrl.h"
 
 #include <QEvent>
-#include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTime>
-#include <QVBoxLayout>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -19,23 +17,15 @@ constexpr int ColumnCount = 4;
 } // namespace
 
 CMessagesPage::CMessagesPage(QWidget* parent)
-    : QWidget(parent), m_pList(new CBlueListCtrl(this)),
-      m_pModel(new QStandardItemModel(0, ColumnCount, this))
+    : QWidget(parent), m_pModel(new QStandardItemModel(0, ColumnCount, this)),
+      m_pList(NewPageList(this, m_pModel, u"messagesList"_s, ListId))
 {
     m_pModel->setHorizontalHeaderLabels(
         {u"來源 IP 位址"_s, u"訪客帳號"_s, u"留言時間"_s, u"訊息內容"_s});
-    m_pList->setModel(m_pModel);
-    m_pList->setObjectName(u"messagesList"_s);
-    m_pList->setProperty("controlId", ListId);
     m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pList->header()->setStretchLastSection(false);
     // Column 0 holds the address, which the guest column shows already.
-    m_pList->header()->setMinimumSectionSize(0);
-    auto* pLayout = new QVBoxLayout(this);
-    pLayout->setContentsMargins(0, 0, 0, 0);
-    pLayout->addWidget(m_pList);
-    m_pList->viewport()->installEventFilter(this);
+    LetPageSizeColumns(*m_pList, *this);
+    FillPage(*this, *m_pList);
 }
 
 void CMessagesPage::AddMessage(const QString& user, const QString& address, const QString& text)

@@ -31,6 +31,6 @@ private:
     void SizeColumns();
     QString AllMessages() const;
 
-    CBlueListCtrl* m_pList;
     QStandardItemModel* m_pModel;
+    CBlueListCtrl* m_pList;
 };

@@ -1,14 +1,12 @@
 #include "admin/OnlineUsersPage.h"
 
-#include "admin/PageMenu.h"
+#include "admin/PageControls.h"
 #include "controls/BlueListCtrl.h"
 #include "server/FTPServer.h"
 
 #include <QEvent>
-#include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTime>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -28,23 +26,15 @@ QString SpeedText(int nKBPerSecond)
 } // namespace
 
 COnlineUsersPage::COnlineUsersPage(CFTPServer& server, QWidget* parent)
-    : QWidget(parent), m_Server(server), m_pList(new CBlueListCtrl(this)),
-      m_pModel(new QStandardItemModel(0, ColumnCount, this))
+    : QWidget(parent), m_Server(server), m_pModel(new QStandardItemModel(0, ColumnCount, this)),
+      m_pList(NewPageList(this, m_pModel, u"onlineUsersList"_s, ListId))
 {
     m_pModel->setHorizontalHeaderLabels(Headings());
-    m_pList->setModel(m_pModel);
-    m_pList->setObjectName(u"onlineUsersList"_s);
-    m_pList->setProperty("controlId", ListId);
     m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pList->SetProgressColumn(Progress);
-    m_pList->header()->setStretchLastSection(false);
     // Column 0 holds the row's key and is never seen.
-    m_pList->header()->setMinimumSectionSize(0);
-    auto* pLayout = new QVBoxLayout(this);
-    pLayout->setContentsMargins(0, 0, 0, 0);
-    pLayout->addWidget(m_pList);
-    m_pList->viewport()->installEventFilter(this);
+    LetPageSizeColumns(*m_pList, *this);
+    FillPage(*this, *m_pList);
 }
 
 int COnlineUsersPage::FindRow(unsigned nThreadId) const

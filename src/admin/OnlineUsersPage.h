@@ -61,6 +61,6 @@ private:
     QList<int> SelectedRows() const;
 
     CFTPServer& m_Server;
-    CBlueListCtrl* m_pList;
     QStandardItemModel* m_pModel;
+    CBlueListCtrl* m_pList;
 };

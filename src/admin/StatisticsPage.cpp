@@ -1,6 +1,6 @@
 #include "admin/StatisticsPage.h"
 
-#include "admin/PageMenu.h"
+#include "admin/PageControls.h"
 #include "admin/ReportTally.h"
 #include "controls/BlueListCtrl.h"
 #include "foundation/XmlDocument.h"
@@ -65,21 +65,14 @@ QStandardItem* RecordCell(const ReportRow& row, ReportField field)
     return pItem;
 }
 
-CBlueListCtrl* NewList(QWidget* pParent, const QString& name, int nControlId)
-{
-    auto* pList = new CBlueListCtrl(pParent);
-    pList->setObjectName(name);
-    pList->setProperty("controlId", nControlId);
-    pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    return pList;
-}
 } // namespace
 
 CStatisticsPage::CStatisticsPage(QWidget* parent)
-    : QWidget(parent), m_pCounterList(NewList(this, u"counterList"_s, CounterListId)),
-      m_pCounters(new QStandardItemModel(0, 2, this)), m_pCategory(new QComboBox(this)),
-      m_pRecordView(NewList(this, u"recordView"_s, RecordViewId)),
-      m_pRecords(new QStandardItemModel(this)), m_pUptimeTimer(new QTimer(this))
+    : QWidget(parent), m_pCounters(new QStandardItemModel(0, 2, this)),
+      m_pCounterList(NewPageList(this, m_pCounters, u"counterList"_s, CounterListId)),
+      m_pCategory(new QComboBox(this)), m_pRecords(new QStandardItemModel(this)),
+      m_pRecordView(NewPageList(this, m_pRecords, u"recordView"_s, RecordViewId)),
+      m_pUptimeTimer(new QTimer(this))
 {
     BuildCounterList();
     BuildRecordView();
@@ -100,7 +93,6 @@ void CStatisticsPage::BuildCounterList()
     m_pCounters->setHorizontalHeaderLabels({u"統計資料項目"_s, u"數值"_s});
     for (const CounterRow& row : CounterRows())
         m_pCounters->appendRow({new QStandardItem(row.strLabel), new QStandardItem(row.strValue)});
-    m_pCounterList->setModel(m_pCounters);
     m_pCounterList->resizeColumnToContents(0);
 }
 
@@ -111,7 +103,6 @@ void CStatisticsPage::BuildRecordView()
     m_pCategory->addItems(ReportCategoryNames());
     connect(m_pCategory, &QComboBox::currentIndexChanged, this, &CStatisticsPage::ReloadRecords);
     m_pRecords->setSortRole(SortRole);
-    m_pRecordView->setModel(m_pRecords);
     QHeaderView* pHeader = m_pRecordView->header();
     pHeader->setSectionsClickable(true);
     pHeader->setSortIndicatorShown(true);

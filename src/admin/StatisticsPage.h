@@ -45,11 +45,11 @@ private:
     void ShowUptime();
     void SortRecords(int nColumn);
 
-    CBlueListCtrl* m_pCounterList;
     QStandardItemModel* m_pCounters;
+    CBlueListCtrl* m_pCounterList;
     QComboBox* m_pCategory;
-    CBlueListCtrl* m_pRecordView;
     QStandardItemModel* m_pRecords;
+    CBlueListCtrl* m_pRecordView;
     QTimer* m_pUptimeTimer;
     QDateTime m_StartTime;
     int m_nSortColumn = 0;

@@ -1,13 +1,12 @@
 #include "admin/TracePage.h"
 
-#include "admin/PageMenu.h"
+#include "admin/PageControls.h"
 #include "admin/TextExport.h"
 #include "controls/ColorListBox.h"
 #include "foundation/AppSettings.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -42,9 +41,7 @@ CTracePage::CTracePage(CAppSettings& settings, QWidget* parent)
     m_pList->setObjectName(u"traceList"_s);
     m_pList->setProperty("controlId", ListId);
     m_pList->SetCustomSelectionColor(true);
-    auto* pLayout = new QVBoxLayout(this);
-    pLayout->setContentsMargins(0, 0, 0, 0);
-    pLayout->addWidget(m_pList);
+    FillPage(*this, *m_pList);
 }
 
 void CTracePage::AddTraceLine(int nLevel, const QString& text)

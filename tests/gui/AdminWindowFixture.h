@@ -79,6 +79,16 @@ public:
         return true;
     }
 
+    // Runs an export command towards a folder that does not exist; true
+    // when the only thing said is `warning`.
+    bool ExportWarns(int nCommandId, const QString& warning)
+    {
+        CUserPrompts::QueueFileName(DataPath(QStringLiteral("missing/export.txt")));
+        CUserPrompts::QueueAnswer(QMessageBox::Ok);
+        return Trigger(nCommandId) &&
+               CUserPrompts::AnsweredQuestions() == std::deque<QString>{warning};
+    }
+
     // Every row of a list as its column texts joined by "|".
     static QStringList Rows(const QAbstractItemView& view, int nFirstColumn = 0)
     {

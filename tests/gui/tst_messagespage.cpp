@@ -129,10 +129,7 @@ private slots:
         CUserPrompts::QueueFileName(QString());
         QVERIFY(m_Fixture.Trigger(Command::MessagesExport));
         QVERIFY(CUserPrompts::AnsweredQuestions().empty());
-        CUserPrompts::QueueFileName(m_Fixture.DataPath(u"missing/messages.txt"_s));
-        CUserPrompts::QueueAnswer(QMessageBox::Ok);
-        QVERIFY(m_Fixture.Trigger(Command::MessagesExport));
-        QCOMPARE(CUserPrompts::AnsweredQuestions(), std::deque<QString>{u"無法開啟失敗！"_s});
+        QVERIFY(m_Fixture.ExportWarns(Command::MessagesExport, u"無法開啟失敗！"_s));
     }
 
     void columnWidths()

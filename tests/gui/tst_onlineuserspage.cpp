@@ -60,6 +60,19 @@ private:
         return client.connect(quint16(m_Fixture.Server().GetListeningPort())) && client.expect(220);
     }
 
+    // Each client's row comes before the next client connects, so the rows
+    // are in the order of the clients.
+    bool connectInTurn(std::initializer_list<FtpTestClient*> clients)
+    {
+        for (FtpTestClient* pClient : clients) {
+            const qsizetype nRows = rows().size();
+            if (!connectClient(*pClient) ||
+                !QTest::qWaitFor([&] { return rows().size() == nRows + 1; }))
+                return false;
+        }
+        return true;
+    }
+
     void showPage(int nWindowWidth)
     {
         CApplicationDlg& window = m_Fixture.Window();
@@ -116,10 +129,7 @@ private slots:
         QFETCH(Update, update);
         startServer();
         FtpTestClient kept, lost;
-        QVERIFY(connectClient(kept));
-        QTRY_COMPARE(rows().size(), 1);
-        QVERIFY(connectClient(lost));
-        QTRY_COMPARE(rows().size(), 2);
+        QVERIFY(connectInTurn({&kept, &lost}));
         const QString keptRow = rows().value(0);
         const unsigned nLost = threadIdOfRow(1);
         // The window loses track of the connection.
@@ -141,8 +151,7 @@ private slots:
     {
         startServer();
         FtpTestClient client;
-        QVERIFY(connectClient(client));
-        QTRY_COMPARE(rows().size(), 1);
+        QVERIFY(connectInTurn({&client}));
         const unsigned nId = threadIdOfRow(0);
         m_Fixture.Window().OnUserStatus(nId, u"下載中"_s);
         m_Fixture.Window().OnTransferProgress(nId, 42);
@@ -154,10 +163,7 @@ private slots:
     {
         startServer();
         FtpTestClient first, second;
-        QVERIFY(connectClient(first));
-        QTRY_COMPARE(rows().size(), 1);
-        QVERIFY(connectClient(second));
-        QTRY_COMPARE(rows().size(), 2);
+        QVERIFY(connectInTurn({&first, &second}));
         const QString secondRow = rows().value(1);
         selectRow(0);
         QVERIFY(m_Fixture.Trigger(Command::OnlineDisconnect));
@@ -170,8 +176,7 @@ private slots:
     {
         startServer();
         FtpTestClient client;
-        QVERIFY(connectClient(client));
-        QTRY_COMPARE(rows().size(), 1);
+        QVERIFY(connectInTurn({&client}));
         selectRow(0);
         QVERIFY(m_Fixture.Trigger(Command::OnlineBlockAddress));
         QCOMPARE(m_Fixture.Server().GetSecurityManager().GetIPList(),
@@ -217,8 +222,7 @@ private slots:
         QFETCH(int, filledShare);
         startServer();
         FtpTestClient client;
-        QVERIFY(connectClient(client));
-        QTRY_COMPARE(rows().size(), 1);
+        QVERIFY(connectInTurn({&client}));
         showPage(900);
         m_Fixture.Window().OnTransferProgress(threadIdOfRow(0), percent);
         QCOMPARE(list().ProgressColumn(), int(COnlineUsersPage::Progress));

@@ -247,10 +247,7 @@ private slots:
     {
         QVERIFY(m_Fixture.SetUp());
         m_Fixture.Open();
-        CUserPrompts::QueueFileName(m_Fixture.DataPath(u"missing/trace.txt"_s));
-        CUserPrompts::QueueAnswer(QMessageBox::Ok);
-        QVERIFY(m_Fixture.Trigger(Command::TraceExport));
-        QCOMPARE(CUserPrompts::AnsweredQuestions(), std::deque<QString>{u"無法開啟檔案"_s});
+        QVERIFY(m_Fixture.ExportWarns(Command::TraceExport, u"無法開啟檔案"_s));
     }
 
     // What the server itself traces reaches the page.
