@@ -11,6 +11,7 @@
 #include "controls/BlueStyleSheet.h"
 #include "controls/InfobarCtrl.h"
 #include "controls/TaskPane.h"
+#include "controls/WidgetColor.h"
 #include "foundation/AppSettings.h"
 #include "server/FTPServer.h"
 #include "server/ServerHost.h"
@@ -46,7 +47,9 @@ CApplicationDlg::CApplicationDlg(CFTPServer& server, CServerHost& host, CAppSett
     setStatusBar(m_pStatusBar);
     BuildTray();
     AddHandlers();
+    AddMonitoringHandlers();
     ConnectCommands();
+    BuildPageMenus();
     ShowServerState();
     resize(DefaultSize);
     if (m_Settings.GetBool(kSettings, u"SavePosition"))
@@ -96,9 +99,15 @@ bool CApplicationDlg::HandlesCommand(int nCommandId) const
 void CApplicationDlg::BuildPages()
 {
     for (const PageSpec& page : PageSpecs()) {
-        QWidget* pPage = page.nType == PageType::Home
-                             ? static_cast<QWidget*>(new CHomePage(m_Commands))
-                             : new CPagePlaceholder(page.strTitle, page.background);
+        QWidget* pPage = CreateMonitoringPage(page.nType);
+        if (pPage) {
+            pPage->setAutoFillBackground(true);
+            SetWidgetColor(*pPage, QPalette::Window, page.background);
+        } else if (page.nType == PageType::Home) {
+            pPage = new CHomePage(m_Commands);
+        } else {
+            pPage = new CPagePlaceholder(page.strTitle, page.background);
+        }
         pPage->setObjectName(page.strName);
         m_pPageArea->addWidget(pPage);
         m_Pages.insert(page.nType, pPage);

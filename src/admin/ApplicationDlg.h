@@ -12,10 +12,14 @@ class CAppSettings;
 class CBlueToolBar;
 class CFTPServer;
 class CInfobarCtrl;
+class CMessagesPage;
+class COnlineUsersPage;
 class CServerHost;
 class CServerStatusBar;
+class CStatisticsPage;
 class CSystemTray;
 class CTaskPane;
+class CTracePage;
 class QDialog;
 class QStackedWidget;
 
@@ -60,6 +64,12 @@ public:
     void OnUserDisconnect(unsigned threadId, const QString& user) override;
     void OnTotalReceived(quint64 bytes) override;
     void OnTotalSent(quint64 bytes) override;
+    void OnUserStatus(unsigned threadId, const QString& status) override;
+    void OnTraceMessage(int level, const QString& text) override;
+    void OnCounterChanged(int index, int value) override;
+    void OnGuestMessage(const QString& user, const QString& address, const QString& text) override;
+    void OnTransferProgress(unsigned threadId, int percent) override;
+    void OnTransferSpeed(unsigned threadId, int speed) override;
 
 signals:
     // The window was closed for good (not hidden in the tray).
@@ -71,6 +81,10 @@ protected:
 
 private:
     void BuildPages();
+    // The page of that type, or null when it is not built yet.
+    QWidget* CreateMonitoringPage(int nType);
+    void AddMonitoringHandlers();
+    void BuildPageMenus();
     void BuildTaskPane();
     void BuildMenuBar();
     void BuildToolBar();
@@ -106,6 +120,10 @@ private:
     CServerStatusBar* m_pStatusBar;
     CBlueToolBar* m_pToolBar = nullptr;
     CSystemTray* m_pTray = nullptr;
+    CTracePage* m_pTracePage = nullptr;
+    COnlineUsersPage* m_pOnlineUsersPage = nullptr;
+    CStatisticsPage* m_pStatisticsPage = nullptr;
+    CMessagesPage* m_pMessagesPage = nullptr;
     QHash<int, std::function<void()>> m_Handlers; // by command number
     QHash<int, QWidget*> m_Pages;                 // by page type
     int m_nVisiblePage;

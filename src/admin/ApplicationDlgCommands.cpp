@@ -5,8 +5,10 @@
 #include "admin/ApplicationDlg.h"
 #include "admin/CommandIds.h"
 #include "admin/CommandTable.h"
+#include "admin/OnlineUsersPage.h"
 #include "admin/PageTable.h"
 #include "admin/ServerStatusBar.h"
+#include "admin/StatisticsPage.h"
 #include "admin/SystemTray.h"
 #include "admin/UserPrompts.h"
 #include "foundation/AppSettings.h"
@@ -17,6 +19,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QLocale>
 #include <QSettings>
 #include <QTimer>
 
@@ -84,12 +88,16 @@ void CApplicationDlg::StartServer()
     if (!m_Server.Start())
         return;
     ShowServerState();
+    m_pStatisticsPage->SetRowText(
+        CStatisticsPage::StartTimeRow,
+        QLocale().toString(QDateTime::currentDateTime(), QLocale::LongFormat));
 }
 
 void CApplicationDlg::StopServer()
 {
     m_Server.Stop();
     ShowServerState();
+    m_pStatisticsPage->SetRowText(CStatisticsPage::StartTimeRow, u"停止"_s);
 }
 
 void CApplicationDlg::ShowServerState()
@@ -137,24 +145,30 @@ void CApplicationDlg::Exit()
     close();
 }
 
-void CApplicationDlg::OnUserConnect(unsigned, const QString&, const QString&)
+void CApplicationDlg::OnUserConnect(unsigned threadId, const QString& user, const QString& address)
 {
+    m_pOnlineUsersPage->AddOrRefreshUser(threadId, user, address);
     UpdateRunningTip();
 }
 
-void CApplicationDlg::OnUserDisconnect(unsigned, const QString&)
+void CApplicationDlg::OnUserDisconnect(unsigned threadId, const QString&)
 {
+    m_pOnlineUsersPage->RemoveUser(threadId);
     UpdateRunningTip();
 }
 
 void CApplicationDlg::OnTotalReceived(quint64 bytes)
 {
-    m_pStatusBar->SetReceivedText(FormatByteSize(qint64(bytes)));
+    const QString size = FormatByteSize(qint64(bytes));
+    m_pStatusBar->SetReceivedText(size);
+    m_pStatisticsPage->SetRowText(CStatisticsPage::ReceivedRow, size);
 }
 
 void CApplicationDlg::OnTotalSent(quint64 bytes)
 {
-    m_pStatusBar->SetSentText(FormatByteSize(qint64(bytes)));
+    const QString size = FormatByteSize(qint64(bytes));
+    m_pStatusBar->SetSentText(size);
+    m_pStatisticsPage->SetRowText(CStatisticsPage::SentRow, size);
 }
 
 void CApplicationDlg::closeEvent(QCloseEvent* event)

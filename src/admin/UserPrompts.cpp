@@ -1,5 +1,7 @@
 #include "admin/UserPrompts.h"
 
+#include <QFileDialog>
+
 bool CUserPrompts::AskYesNo(QWidget* pParent, const QString& caption, const QString& text)
 {
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
@@ -39,6 +41,32 @@ void CUserPrompts::Reset()
 {
     Answers().clear();
     Questions().clear();
+    FileNames().clear();
+}
+
+QString CUserPrompts::AskSaveFileName(QWidget* pParent, const QString& caption,
+                                      const QString& initialName, const QString& filter)
+{
+    if (FileNames().empty())
+        return QFileDialog::getSaveFileName(pParent, caption, initialName, filter);
+    const QString path = FileNames().front();
+    FileNames().pop_front();
+    return path;
+}
+
+void CUserPrompts::QueueFileName(const QString& path)
+{
+    FileNames().push_back(path);
+}
+
+void CUserPrompts::Warn(QWidget* pParent, const QString& caption, const QString& text)
+{
+    if (Answers().empty()) {
+        QMessageBox::warning(pParent, caption, text);
+        return;
+    }
+    Answers().pop_front();
+    Questions().push_back(text);
 }
 
 std::deque<QMessageBox::StandardButton>& CUserPrompts::Answers()
@@ -51,4 +79,10 @@ std::deque<QString>& CUserPrompts::Questions()
 {
     static std::deque<QString> questions;
     return questions;
+}
+
+std::deque<QString>& CUserPrompts::FileNames()
+{
+    static std::deque<QString> names;
+    return names;
 }

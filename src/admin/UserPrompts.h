@@ -25,9 +25,19 @@ public:
     static const std::deque<QString>& AnsweredQuestions();
     static void Reset();
 
+    // A save-file dialog; the chosen path, or empty when cancelled. A queued
+    // file name answers it instead.
+    static QString AskSaveFileName(QWidget* pParent, const QString& caption,
+                                   const QString& initialName, const QString& filter);
+    static void QueueFileName(const QString& path);
+    // A warning box with OK; with answers queued it takes one and only
+    // records the text among the questions.
+    static void Warn(QWidget* pParent, const QString& caption, const QString& text);
+
 private:
     // Pops the queued answer and records the text; false when none is queued.
     static bool TakeQueued(const QString& text, QMessageBox::StandardButton& rAnswer);
     static std::deque<QMessageBox::StandardButton>& Answers();
     static std::deque<QString>& Questions();
+    static std::deque<QString>& FileNames();
 };

@@ -238,6 +238,13 @@ void CServerHost::OnTransferSpeed(unsigned threadId, int speed)
 // security page stores addresses, unless an entry already starts with it.
 void CServerHost::OnAddressBlocked(const QString& address)
 {
+    AddToIPList(address);
+    if (m_pForwardSink)
+        m_pForwardSink->OnAddressBlocked(address);
+}
+
+void CServerHost::AddToIPList(const QString& address)
+{
     CSecurityManager& filter = m_Server.GetSecurityManager();
     QStringList entries = filter.GetIPList();
     const bool bListed = std::any_of(entries.cbegin(), entries.cend(), [&](const QString& entry) {
@@ -247,6 +254,4 @@ void CServerHost::OnAddressBlocked(const QString& address)
         entries.append(address + u' ' + address);
         filter.UpdateIPList(entries);
     }
-    if (m_pForwardSink)
-        m_pForwardSink->OnAddressBlocked(address);
 }

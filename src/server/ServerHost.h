@@ -51,6 +51,9 @@ public:
     // OnCounterChanged / OnTotalReceived / OnTotalSent.
     void LoadStatistics();
     void SaveStatistics();
+    // Adds the address to the IP filter list unless an entry already starts
+    // with it (compared without case), and saves the list.
+    void AddToIPList(const QString& address);
     // The end of a run: stops the server, then saves the counters, so the
     // connections the stop ends are counted too.
     void Shutdown();
