@@ -24,6 +24,8 @@
 class AdminWindowFixture
 {
 public:
+    ~AdminWindowFixture() { TearDown(); }
+
     // A fresh data folder with this Tarvex.ini ([Settings] Port=0 comes first).
     bool SetUp(const QString& extraSettings = {})
     {
@@ -54,15 +56,29 @@ public:
         return *m_pWindow;
     }
 
+    // Closes what is open, then opens the window on a fresh data folder.
+    CApplicationDlg& OpenNew(const QString& extraSettings = {})
+    {
+        TearDown();
+        if (!SetUp(extraSettings))
+            qFatal("no data folder for the window");
+        return Open();
+    }
+
     CApplicationDlg& Window() { return *m_pWindow; }
     CFTPServer& Server() { return *m_pServer; }
     CAppSettings& Settings() { return m_Settings; }
     QString DataPath(const QString& name) const { return m_pDataDir->filePath(name); }
 
-    // The control that carries this controlId.
+    // The control of the window that carries this controlId.
     template <typename Control> Control* Find(int nControlId) const
     {
-        for (Control* pControl : m_pWindow->findChildren<Control*>()) {
+        return FindIn<Control>(*m_pWindow, nControlId);
+    }
+    // The control below `parent` (a dialog of the window) that carries it.
+    template <typename Control> static Control* FindIn(const QObject& parent, int nControlId)
+    {
+        for (Control* pControl : parent.findChildren<Control*>()) {
             if (pControl->property("controlId").toInt() == nControlId)
                 return pControl;
         }

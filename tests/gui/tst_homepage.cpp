@@ -4,7 +4,7 @@
 #include "controls/BlueButton.h"
 #include "controls/ButtonST.h"
 #include "controls/TaskPane.h"
-#include "gui/WindowFixture.h"
+#include "gui/AdminWindowFixture.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -58,7 +58,7 @@ class TestHomePage : public QObject
     Q_OBJECT
 
 private:
-    WindowFixture m_Fixture;
+    AdminWindowFixture m_Fixture;
     FileOpenCatcher m_Catcher;
 
     QWidget& homePage() { return *m_Fixture.Window().findChild<QWidget*>(u"homePage"_s); }
@@ -68,7 +68,7 @@ private slots:
     void initTestCase() { QDesktopServices::setUrlHandler(u"file"_s, &m_Catcher, "Open"); }
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler(u"file"_s); }
     void init() { m_Catcher.opened.clear(); }
-    void cleanup() { m_Fixture.Close(); }
+    void cleanup() { m_Fixture.TearDown(); }
 
     void buttonRunsItsCommand_data()
     {
@@ -100,10 +100,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, command);
         QFETCH(int, page);
-        CApplicationDlg& window = m_Fixture.Open(u"DefaultPage=0\n"_s);
+        CApplicationDlg& window = m_Fixture.OpenNew(u"DefaultPage=0\n"_s);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* pButton = m_Fixture.Control<CBlueButton>(homePage(), controlId);
+        auto* pButton = m_Fixture.FindIn<CBlueButton>(homePage(), controlId);
         QVERIFY(pButton);
         QCOMPARE(pButton->text(), text);
         QVERIFY(pButton->isVisible());
@@ -119,16 +119,16 @@ private slots:
     void pageCommandsAreEnabled()
     {
         // The pages exist, so their buttons work; only the wizards may wait.
-        m_Fixture.Open(u"DefaultPage=0\n"_s);
+        m_Fixture.OpenNew(u"DefaultPage=0\n"_s);
         for (int controlId = 1203; controlId <= 1209; ++controlId)
-            QVERIFY2(m_Fixture.Control<CBlueButton>(homePage(), controlId)->isEnabled(),
+            QVERIFY2(m_Fixture.FindIn<CBlueButton>(homePage(), controlId)->isEnabled(),
                      qPrintable(QString::number(controlId)));
     }
 
     void buildLabelShowsTheVersion()
     {
-        m_Fixture.Open(u"DefaultPage=0\n"_s);
-        auto* pLabel = m_Fixture.Control<QLabel>(homePage(), 1212);
+        m_Fixture.OpenNew(u"DefaultPage=0\n"_s);
+        auto* pLabel = m_Fixture.FindIn<QLabel>(homePage(), 1212);
         QVERIFY(pLabel);
         QCOMPARE(pLabel->text(), u"Version "_s + QStringLiteral(TARVEX_VERSION));
         QVERIFY(
@@ -139,21 +139,21 @@ private slots:
 
     void homePageFollowsTheWindowSize()
     {
-        CApplicationDlg& window = m_Fixture.Open(u"DefaultPage=0\n"_s);
+        CApplicationDlg& window = m_Fixture.OpenNew(u"DefaultPage=0\n"_s);
         window.resize(1000, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // The page never makes the window grow to fit it.
         QCOMPARE(window.size(), QSize(1000, 800));
-        auto* pSeparator = m_Fixture.Control<QWidget>(homePage(), 1126);
-        auto* pLastButton = m_Fixture.Control<CBlueButton>(homePage(), 1209);
+        auto* pSeparator = m_Fixture.FindIn<QWidget>(homePage(), 1126);
+        auto* pLastButton = m_Fixture.FindIn<CBlueButton>(homePage(), 1209);
         const int narrowLine = pSeparator->width();
         const int narrowButtonX = pLastButton->x();
         window.resize(1300, 900);
         QTRY_COMPARE(pSeparator->width(), narrowLine + 300);
         // The buttons spread over the wider page; the banner stays put.
         QVERIFY(pLastButton->x() > narrowButtonX);
-        QCOMPARE(m_Fixture.Control<CButtonST>(homePage(), 1211)->size(), QSize(256, 256));
+        QCOMPARE(m_Fixture.FindIn<CButtonST>(homePage(), 1211)->size(), QSize(256, 256));
     }
 
     void manualOpens_data()
@@ -172,7 +172,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(QUrl, url);
         QVERIFY(QFile::exists(url.toLocalFile()));
-        CApplicationDlg& window = m_Fixture.Open(u"DefaultPage=0\n"_s);
+        CApplicationDlg& window = m_Fixture.OpenNew(u"DefaultPage=0\n"_s);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         if (how == u"F1"_s) {
@@ -181,7 +181,7 @@ private slots:
         } else if (how == u"menu"_s) {
             window.CommandAction(Command::Help)->trigger();
         } else if (how == u"banner"_s) {
-            QTest::mouseClick(m_Fixture.Control<CButtonST>(homePage(), 1211), Qt::LeftButton);
+            QTest::mouseClick(m_Fixture.FindIn<CButtonST>(homePage(), 1211), Qt::LeftButton);
         } else {
             pane().ActivateRow(RowOfTask(pane(), how));
         }
@@ -203,7 +203,7 @@ private slots:
 
     void applicationIconIsShown()
     {
-        CApplicationDlg& window = m_Fixture.Open();
+        CApplicationDlg& window = m_Fixture.OpenNew();
         // The SVGs travel in the program; they are drawn where Qt has SVG.
         for (const QString& name : {u":/tarvex/tarvex.svg"_s, u":/tarvex/tarvex-stopped.svg"_s})
             QVERIFY2(QFile::exists(name), qPrintable(name));
@@ -214,7 +214,7 @@ private slots:
 
     void aboutBoxOpensAndCloses()
     {
-        CApplicationDlg& window = m_Fixture.Open();
+        CApplicationDlg& window = m_Fixture.OpenNew();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.CommandAction(Command::About)->trigger();
@@ -222,11 +222,11 @@ private slots:
         QVERIFY(pAbout);
         QVERIFY(pAbout->isVisible());
         QCOMPARE(pAbout->windowTitle(), u"關於 Tarvex"_s);
-        QCOMPARE(m_Fixture.Control<QLabel>(*pAbout, 1213)->text(), u"Quillon Tarvex Server"_s);
-        QVERIFY(m_Fixture.Control<QLabel>(*pAbout, 1213)->font().bold());
-        QCOMPARE(m_Fixture.Control<QLabel>(*pAbout, 1211)->text(),
+        QCOMPARE(m_Fixture.FindIn<QLabel>(*pAbout, 1213)->text(), u"Quillon Tarvex Server"_s);
+        QVERIFY(m_Fixture.FindIn<QLabel>(*pAbout, 1213)->font().bold());
+        QCOMPARE(m_Fixture.FindIn<QLabel>(*pAbout, 1211)->text(),
                  u"Version "_s + QStringLiteral(TARVEX_VERSION));
-        QVERIFY(!m_Fixture.Control<QLabel>(*pAbout, 110)->pixmap().isNull());
+        QVERIFY(!m_Fixture.FindIn<QLabel>(*pAbout, 110)->pixmap().isNull());
         auto* pOk = pAbout->findChild<QPushButton*>(u"okButton"_s);
         QCOMPARE(pOk->text(), u"確定"_s);
         QTest::mouseClick(pOk, Qt::LeftButton);

@@ -3,7 +3,7 @@
 #include "admin/ShowIpDlg.h"
 #include "controls/ReadOnlyEdit.h"
 #include "foundation/NetAddress.h"
-#include "gui/WindowFixture.h"
+#include "gui/AdminWindowFixture.h"
 #include "protocol/TinyHttpServer.h"
 
 #include <QAction>
@@ -35,7 +35,7 @@ class TestServerAddress : public QObject
     Q_OBJECT
 
 private:
-    WindowFixture m_Fixture;
+    AdminWindowFixture m_Fixture;
 
 private slots:
     // A proxy of the environment would take the fetch.
@@ -45,7 +45,7 @@ private slots:
             qunsetenv(name);
     }
 
-    void cleanup() { m_Fixture.Close(); }
+    void cleanup() { m_Fixture.TearDown(); }
 
     void addressForSetting_data()
     {
@@ -87,7 +87,7 @@ private slots:
         QFETCH(QString, setting);
         QFETCH(QString, address);
         QFETCH(QString, status);
-        checkDialog(m_Fixture.Open(u"Address=%1\n"_s.arg(setting)), address, status);
+        checkDialog(m_Fixture.OpenNew(u"Address=%1\n"_s.arg(setting)), address, status);
     }
 
     void externalAddressFetchedAtOnce()
@@ -95,7 +95,7 @@ private slots:
         TinyHttpServer http;
         http.setPage("Your address: 198.51.100.23");
         // The page address names port 1; the fetch uses the test server's.
-        CApplicationDlg& window = m_Fixture.Open(
+        CApplicationDlg& window = m_Fixture.OpenNew(
             u"Address=由外部伺服器取得\n[RemoteIP]\nWebSite=http://127.0.0.1:1/ip\n"_s);
         m_Fixture.Server().GetExternalAddressFetcher().SetHttpPortForTesting(http.port());
         checkDialog(window, u"198.51.100.23"_s, Valid);
@@ -108,7 +108,7 @@ private slots:
     void silentPageFreezesNothing()
     {
         TinyHttpServer http(TinyHttpServer::Behaviour::Silent);
-        CApplicationDlg& window = m_Fixture.Open(
+        CApplicationDlg& window = m_Fixture.OpenNew(
             u"Address=由外部伺服器取得\n[RemoteIP]\nWebSite=http://127.0.0.1:1/ip\n"_s);
         m_Fixture.Server().GetExternalAddressFetcher().SetHttpPortForTesting(http.port());
         m_Fixture.Server().GetExternalAddressFetcher().SetTimeLimitForTesting(3000);
@@ -136,10 +136,10 @@ private:
         QPointer<CShowIpDlg> pDialog = window.findChild<CShowIpDlg*>();
         QVERIFY(pDialog->isVisible());
         QCOMPARE(pDialog->windowTitle(), u"伺服器 IP 位址設定值"_s);
-        auto* pAddress = m_Fixture.Control<CReadOnlyEdit>(*pDialog, 1017);
+        auto* pAddress = m_Fixture.FindIn<CReadOnlyEdit>(*pDialog, 1017);
         QCOMPARE(pAddress->text(), address);
         QVERIFY(pAddress->isReadOnly());
-        auto* pStatus = m_Fixture.Control<QLabel>(*pDialog, 1143);
+        auto* pStatus = m_Fixture.FindIn<QLabel>(*pDialog, 1143);
         QCOMPARE(pStatus->text(), status);
         QCOMPARE(pStatus->palette().color(QPalette::WindowText) == QColor(255, 0, 0),
                  status == NotValid);

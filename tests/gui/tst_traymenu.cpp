@@ -1,6 +1,6 @@
 #include "admin/CommandIds.h"
 #include "admin/SystemTray.h"
-#include "gui/WindowFixture.h"
+#include "gui/AdminWindowFixture.h"
 
 #include <QAction>
 #include <QDialog>
@@ -28,14 +28,14 @@ class TestTrayMenu : public QObject
     Q_OBJECT
 
 private:
-    WindowFixture m_Fixture;
+    AdminWindowFixture m_Fixture;
 
 private slots:
-    void cleanup() { m_Fixture.Close(); }
+    void cleanup() { m_Fixture.TearDown(); }
 
     void menuItems()
     {
-        CApplicationDlg& window = m_Fixture.Open();
+        CApplicationDlg& window = m_Fixture.OpenNew();
         QStringList texts;
         for (QAction* pItem : window.Tray().Menu()->actions())
             texts << pItem->text();
@@ -63,7 +63,7 @@ private slots:
         QFETCH(bool, runningBefore);
         QFETCH(bool, hiddenBefore);
         QFETCH(QString, outcome);
-        CApplicationDlg& window = m_Fixture.Open(u"ConfirmExit=1\n"_s);
+        CApplicationDlg& window = m_Fixture.OpenNew(u"ConfirmExit=1\n"_s);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         if (runningBefore)
@@ -88,7 +88,7 @@ private slots:
 
     void startAndStopFollowTheServer()
     {
-        CApplicationDlg& window = m_Fixture.Open();
+        CApplicationDlg& window = m_Fixture.OpenNew();
         QAction* pStart = MenuItem(window.Tray(), u"啟動伺服器"_s);
         QAction* pStop = MenuItem(window.Tray(), u"停止伺服器"_s);
         QVERIFY(pStart->isEnabled());
@@ -104,7 +104,7 @@ private slots:
 
     void minimisingGoesToTheTray()
     {
-        CApplicationDlg& window = m_Fixture.Open();
+        CApplicationDlg& window = m_Fixture.OpenNew();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.showMinimized();
