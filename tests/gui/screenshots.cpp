@@ -53,8 +53,8 @@ public:
 
     bool Run()
     {
-        return OpenWindow() && AddAccounts() && WriteFiles() && RunClients() &&
-               ShootPages() && ShootTrayMenu() && ShootAbout() && ShootServerAddress();
+        return OpenWindow() && AddAccounts() && WriteFiles() && RunClients() && ShootPages() &&
+               ShootTrayMenu() && ShootAbout() && ShootServerAddress();
     }
 
 private:
@@ -92,9 +92,10 @@ private:
 
     bool WriteFiles()
     {
-        const QList<std::pair<QString, qsizetype>> files = {
-            {u"readme.txt"_s, 2400}, {u"月報-2026-11.pdf"_s, 180000},
-            {u"photo.jpg"_s, 640000}, {u"backup.tar.gz"_s, LargeFileSize}};
+        const QList<std::pair<QString, qsizetype>> files = {{u"readme.txt"_s, 2400},
+                                                            {u"月報-2026-11.pdf"_s, 180000},
+                                                            {u"photo.jpg"_s, 640000},
+                                                            {u"backup.tar.gz"_s, LargeFileSize}};
         for (const auto& [name, size] : files) {
             if (!TestData::writeAll(m_Fixture.DataPath(name), QByteArray(size, 'x')))
                 return Fail("a file could not be written");
@@ -102,59 +103,64 @@ private:
         return true;
     }
 
-    FtpTestClient& Connect()
+    // A client greeted by the server; null when it was not.
+    FtpTestClient* Connect()
     {
         FtpTestClient& client = m_Clients.emplace_back();
-        if (!client.connect(quint16(m_Fixture.Server().GetListeningPort())))
-            Fail("no connection");
-        client.expect(220);
-        return client;
+        const bool bGreeted =
+            client.connect(quint16(m_Fixture.Server().GetListeningPort())) && client.expect(220);
+        return bGreeted ? &client : nullptr;
     }
 
-    FtpTestClient& LogIn(const QString& name)
+    // A client logged in as `name` for binary transfers; null when it is not.
+    FtpTestClient* LogIn(const QString& name)
     {
-        FtpTestClient& client = Connect();
-        client.expectAfter(u"USER "_s + name, 331);
-        client.expectAfter(u"PASS pw"_s, 230);
-        client.expectAfter(u"TYPE I"_s, 200);
-        return client;
+        FtpTestClient* pClient = Connect();
+        const bool bReady = pClient && pClient->expectAfter(u"USER "_s + name, 331) &&
+                            pClient->expectAfter(u"PASS pw"_s, 230) &&
+                            pClient->expectAfter(u"TYPE I"_s, 200);
+        return bReady ? pClient : nullptr;
     }
 
-    bool Download(FtpTestClient& client, const QString& file, const char* fromAddress)
+    static bool OpenPassive(FtpTestClient& client, DataChannel& data)
+    {
+        return data.connectTo(DataChannel::passivePort(client.command(u"PASV"_s)));
+    }
+
+    bool Download(FtpTestClient* pClient, const QString& file)
     {
         DataChannel data;
-        return data.connectTo(DataChannel::passivePort(client.command(u"PASV"_s)), fromAddress) &&
-               client.expectAfter(u"RETR "_s + file, 150) && !data.readAll().isEmpty() &&
-               client.expect(226);
+        return pClient && OpenPassive(*pClient, data) &&
+               pClient->expectAfter(u"RETR "_s + file, 150) && !data.readAll().isEmpty() &&
+               pClient->expect(226);
+    }
+
+    static bool LeaveMessage(FtpTestClient* pClient, const QString& text)
+    {
+        return pClient && pClient->command(u"SITE MSG "_s + text).startsWith(u'2');
     }
 
     bool RunClients()
     {
-        FtpTestClient& alice = LogIn(u"alice"_s);
-        FtpTestClient& bob = LogIn(u"bob"_s);
-        FtpTestClient& wang = LogIn(u"王小明"_s);
+        FtpTestClient* pAlice = LogIn(u"alice"_s);
+        FtpTestClient* pBob = LogIn(u"bob"_s);
+        FtpTestClient* pWang = LogIn(u"王小明"_s);
         const bool bDone =
-            Download(alice, u"readme.txt"_s, "127.0.0.1") &&
-            Download(alice, u"月報-2026-11.pdf"_s, "127.0.0.1") &&
-            Download(bob, u"photo.jpg"_s, "127.0.0.1") &&
-            Download(wang, u"月報-2026-11.pdf"_s, "127.0.0.1") &&
-            bob.command(u"SITE MSG 請於週五前上傳十一月的月報"_s).startsWith(u'2') &&
-            wang.command(u"SITE MSG Thanks, the photos arrived safely."_s).startsWith(u'2') &&
-            alice.command(u"SITE MSG 伺服器今晚十點維護嗎？"_s).startsWith(u'2');
-        if (!bDone)
-            return Fail("a client session went wrong");
-        Connect(); // not logged in yet
-        return StartSlowDownload();
+            Download(pAlice, u"readme.txt"_s) && Download(pAlice, u"月報-2026-11.pdf"_s) &&
+            Download(pBob, u"photo.jpg"_s) && Download(pWang, u"月報-2026-11.pdf"_s) &&
+            LeaveMessage(pBob, u"請於週五前上傳十一月的月報"_s) &&
+            LeaveMessage(pWang, u"Thanks, the photos arrived safely."_s) &&
+            LeaveMessage(pAlice, u"伺服器今晚十點維護嗎？"_s) && Connect(); // stays at the login
+        return bDone ? StartSlowDownload() : Fail("a client session went wrong");
     }
 
     // carol's download runs at her speed limit while the pictures are
     // taken; the timer keeps reading it.
     bool StartSlowDownload()
     {
-        FtpTestClient& carol = LogIn(u"carol"_s);
-        if (!m_SlowData.connectTo(DataChannel::passivePort(carol.command(u"PASV"_s)),
-                                  "127.0.0.1") ||
-            !carol.expectAfter(u"RETR backup.tar.gz"_s, 150))
+        FtpTestClient* pCarol = LogIn(u"carol"_s);
+        if (!pCarol || !OpenPassive(*pCarol, m_SlowData) ||
+            !pCarol->expectAfter(u"RETR backup.tar.gz"_s, 150))
             return Fail("the large download did not start");
         auto* pReader = new QTimer(&m_Fixture.Window());
         QObject::connect(pReader, &QTimer::timeout, [this] {
@@ -232,7 +238,8 @@ private:
         if (!QTest::qWaitFor([this] { return m_Fixture.Window().findChild<CShowIpDlg*>(); }))
             return Fail("no server address dialog");
         auto* pDialog = m_Fixture.Window().findChild<CShowIpDlg*>();
-        const bool bSaved = QTest::qWaitForWindowExposed(pDialog) && Save(*pDialog, u"server-address"_s);
+        const bool bSaved =
+            QTest::qWaitForWindowExposed(pDialog) && Save(*pDialog, u"server-address"_s);
         pDialog->close();
         return bSaved;
     }
