@@ -27,6 +27,12 @@ test: check test-sanitize fuzz
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
+# Pictures of every page and dialog of the window in docs/screenshots, drawn
+# off screen (the CJK fonts come from fonts-noto-cjk).
+.PHONY: screenshots
+screenshots: build
+	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/gui_screenshots docs/screenshots
+
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz
 

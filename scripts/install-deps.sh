@@ -3,7 +3,8 @@
 # already present, so `make` stays quick on a machine that has them.
 set -eu
 packages="build-essential cmake pkg-config qt6-base-dev qt6-multimedia-dev
-libcurl4-openssl-dev libcrypt-dev python3 curl lftp clang libclang-rt-14-dev"
+libcurl4-openssl-dev libcrypt-dev python3 curl lftp clang libclang-rt-14-dev
+xvfb xauth xdotool fonts-noto-cjk"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,0 +1,266 @@
+// Pictures of the administration window for the README: the window over a
+// real server in this process, with accounts, finished and running
+// downloads and guest messages left by real clients, so every page shows
+// what an operator would see. Usage: gui_screenshots OUTPUT_FOLDER
+
+#include "AdminWindowFixture.h"
+#include "admin/CommandIds.h"
+#include "admin/OnlineUsersPage.h"
+#include "admin/PageTable.h"
+#include "admin/ShowIpDlg.h"
+#include "admin/SystemTray.h"
+#include "protocol/DataChannel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QMenu>
+#include <QTimer>
+#include <cstdio>
+#include <list>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int CategoryId = 1124;
+constexpr int UserDownloadRecords = 2;
+constexpr int OnlineUsersListId = 1001;
+constexpr int SlowSpeedKBps = 1024;
+constexpr qsizetype LargeFileSize = 24 * 1024 * 1024;
+// Enough of the large download for its bar to show clearly.
+constexpr int ShownProgress = 35;
+
+// A port free at this moment: the trace then shows a port a client could
+// use, not the 0 that lets the system choose.
+int FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    socklen_t length = sizeof address;
+    const bool bBound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bBound ? ntohs(address.sin_port) : 0;
+}
+
+class ScreenshotSession
+{
+public:
+    explicit ScreenshotSession(QString outputFolder) : m_OutputFolder(std::move(outputFolder)) {}
+
+    bool Run()
+    {
+        return OpenWindow() && AddAccounts() && WriteFiles() && RunClients() && ShootPages() &&
+               ShootTrayMenu() && ShootAbout() && ShootServerAddress();
+    }
+
+private:
+    bool Fail(const char* what)
+    {
+        std::fprintf(stderr, "screenshots: %s\n", what);
+        return false;
+    }
+
+    bool OpenWindow()
+    {
+        if (!m_Fixture.SetUp(u"AutoActivate=1\nEnableStatistics=1\nConfirmExit=0\n"
+                             u"EnableProgress=1\nDisplaySpeed=1\nAddress=203.0.113.7\nMaxUsers=20\n"
+                             u"MaxIPConnections=20\n"_s) ||
+            !m_Fixture.Settings().WriteInt(u"Settings", u"Port", FreePort()))
+            return Fail("no data folder");
+        CApplicationDlg& window = m_Fixture.Open();
+        window.resize(1000, 720);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window) || Fail("the window did not show");
+    }
+
+    bool AddAccounts()
+    {
+        for (const QString& name : {u"alice"_s, u"bob"_s, u"王小明"_s, u"carol"_s}) {
+            if (!m_Fixture.AddAccount(name))
+                return Fail("an account could not be added");
+        }
+        CUserManager& users = m_Fixture.Server().GetUserManager();
+        CUser carol;
+        users.GetUser(u"carol"_s, carol);
+        carol.m_nMaxDownloadSpeed = SlowSpeedKBps;
+        return users.UpdateUser(u"carol"_s, carol) || Fail("no speed limit for carol");
+    }
+
+    bool WriteFiles()
+    {
+        const QList<std::pair<QString, qsizetype>> files = {{u"readme.txt"_s, 2400},
+                                                            {u"月報-2026-11.pdf"_s, 180000},
+                                                            {u"photo.jpg"_s, 640000},
+                                                            {u"backup.tar.gz"_s, LargeFileSize}};
+        for (const auto& [name, size] : files) {
+            if (!TestData::writeAll(m_Fixture.DataPath(name), QByteArray(size, 'x')))
+                return Fail("a file could not be written");
+        }
+        return true;
+    }
+
+    // A client greeted by the server; null when it was not.
+    FtpTestClient* Connect()
+    {
+        FtpTestClient& client = m_Clients.emplace_back();
+        const bool bGreeted =
+            client.connect(quint16(m_Fixture.Server().GetListeningPort())) && client.expect(220);
+        return bGreeted ? &client : nullptr;
+    }
+
+    // A client logged in as `name` for binary transfers; null when it is not.
+    FtpTestClient* LogIn(const QString& name)
+    {
+        FtpTestClient* pClient = Connect();
+        const bool bReady = pClient && pClient->expectAfter(u"USER "_s + name, 331) &&
+                            pClient->expectAfter(u"PASS pw"_s, 230) &&
+                            pClient->expectAfter(u"TYPE I"_s, 200);
+        return bReady ? pClient : nullptr;
+    }
+
+    static bool OpenPassive(FtpTestClient& client, DataChannel& data)
+    {
+        return data.connectTo(DataChannel::passivePort(client.command(u"PASV"_s)));
+    }
+
+    bool Download(FtpTestClient* pClient, const QString& file)
+    {
+        DataChannel data;
+        return pClient && OpenPassive(*pClient, data) &&
+               pClient->expectAfter(u"RETR "_s + file, 150) && !data.readAll().isEmpty() &&
+               pClient->expect(226);
+    }
+
+    static bool LeaveMessage(FtpTestClient* pClient, const QString& text)
+    {
+        return pClient && pClient->command(u"SITE MSG "_s + text).startsWith(u'2');
+    }
+
+    bool RunClients()
+    {
+        FtpTestClient* pAlice = LogIn(u"alice"_s);
+        FtpTestClient* pBob = LogIn(u"bob"_s);
+        FtpTestClient* pWang = LogIn(u"王小明"_s);
+        const bool bDone =
+            Download(pAlice, u"readme.txt"_s) && Download(pAlice, u"月報-2026-11.pdf"_s) &&
+            Download(pBob, u"photo.jpg"_s) && Download(pWang, u"月報-2026-11.pdf"_s) &&
+            LeaveMessage(pBob, u"請於週五前上傳十一月的月報"_s) &&
+            LeaveMessage(pWang, u"Thanks, the photos arrived safely."_s) &&
+            LeaveMessage(pAlice, u"伺服器今晚十點維護嗎？"_s) && Connect(); // stays at the login
+        return bDone ? StartSlowDownload() : Fail("a client session went wrong");
+    }
+
+    // carol's download runs at her speed limit while the pictures are
+    // taken; the timer keeps reading it.
+    bool StartSlowDownload()
+    {
+        FtpTestClient* pCarol = LogIn(u"carol"_s);
+        if (!pCarol || !OpenPassive(*pCarol, m_SlowData) ||
+            !pCarol->expectAfter(u"RETR backup.tar.gz"_s, 150))
+            return Fail("the large download did not start");
+        auto* pReader = new QTimer(&m_Fixture.Window());
+        QObject::connect(pReader, &QTimer::timeout, [this] {
+            QByteArray received;
+            m_SlowData.readAvailable(received);
+        });
+        pReader->start(20);
+        return true;
+    }
+
+    bool Save(QWidget& widget, const QString& name)
+    {
+        QTest::qWait(300); // lets layouts and deferred updates settle
+        const QString path = QDir(m_OutputFolder).filePath(name + u".png"_s);
+        if (!widget.grab().save(path))
+            return Fail("a picture could not be saved");
+        std::printf("%s\n", qPrintable(path));
+        return true;
+    }
+
+    bool ShowAndSave(int nPage, const QString& name)
+    {
+        m_Fixture.Window().ShowPage(nPage);
+        return Save(m_Fixture.Window(), name);
+    }
+
+    bool SlowDownloadShown()
+    {
+        auto* pList = m_Fixture.Find<QAbstractItemView>(OnlineUsersListId);
+        const QAbstractItemModel& model = *pList->model();
+        for (int nRow = 0; nRow < model.rowCount(); ++nRow) {
+            if (model.index(nRow, COnlineUsersPage::Progress).data().toInt() >= ShownProgress)
+                return true;
+        }
+        return false;
+    }
+
+    bool ShootPages()
+    {
+        if (!ShowAndSave(PageType::Home, u"home"_s) || !ShowAndSave(PageType::Trace, u"trace"_s))
+            return false;
+        m_Fixture.Window().ShowPage(PageType::OnlineUsers);
+        if (!QTest::qWaitFor([this] { return SlowDownloadShown(); }, 60000))
+            return Fail("the large download shows no progress");
+        if (!Save(m_Fixture.Window(), u"online-users"_s))
+            return false;
+        m_Fixture.Find<QComboBox>(CategoryId)->setCurrentIndex(UserDownloadRecords);
+        return ShowAndSave(PageType::Statistics, u"statistics"_s) &&
+               ShowAndSave(PageType::Messages, u"guest-messages"_s);
+    }
+
+    bool ShootTrayMenu()
+    {
+        QMenu& menu = *m_Fixture.Window().Tray().Menu();
+        menu.popup(QPoint(200, 200));
+        const bool bSaved = Save(menu, u"tray-menu"_s);
+        menu.hide();
+        return bSaved;
+    }
+
+    bool ShootAbout()
+    {
+        m_Fixture.Trigger(Command::About);
+        auto* pAbout = m_Fixture.Window().findChild<QDialog*>(u"aboutDialog"_s);
+        if (!pAbout || !QTest::qWaitForWindowExposed(pAbout))
+            return Fail("no about box");
+        const bool bSaved = Save(*pAbout, u"about"_s);
+        pAbout->close();
+        return bSaved;
+    }
+
+    bool ShootServerAddress()
+    {
+        m_Fixture.Trigger(Command::ServerAddress);
+        if (!QTest::qWaitFor([this] { return m_Fixture.Window().findChild<CShowIpDlg*>(); }))
+            return Fail("no server address dialog");
+        auto* pDialog = m_Fixture.Window().findChild<CShowIpDlg*>();
+        const bool bSaved =
+            QTest::qWaitForWindowExposed(pDialog) && Save(*pDialog, u"server-address"_s);
+        pDialog->close();
+        return bSaved;
+    }
+
+    QString m_OutputFolder;
+    AdminWindowFixture m_Fixture;
+    std::list<FtpTestClient> m_Clients; // stable addresses: sessions stay open
+    DataChannel m_SlowData;
+};
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fputs("usage: gui_screenshots OUTPUT_FOLDER\n", stderr);
+        return 2;
+    }
+    if (!QDir().mkpath(QString::fromLocal8Bit(argv[1])))
+        return 1;
+    ScreenshotSession session(QString::fromLocal8Bit(argv[1]));
+    const bool bDone = session.Run();
+    return bDone ? 0 : 1;
+}
