@@ -18,8 +18,8 @@ void CheckParsedLine(const QString& text)
     FUZZ_CHECK(CommandTraceText(text, command, false) == text, text);
     const QString masked = CommandTraceText(text, command, true);
     // The trace of an endless line cuts its pieces back out of the masked
-    // text, so masking keeps the length.
-    FUZZ_CHECK(masked.size() == text.size(), text + u" -> "_s + masked);
+    // text, so masking keeps the length (a bare PASS is traced as "PASS ").
+    FUZZ_CHECK(masked.size() == text.size() || masked == u"PASS "_s, text + u" -> "_s + masked);
     if (!command)
         return;
     // A password must never reach the trace: the whole argument of PASS and

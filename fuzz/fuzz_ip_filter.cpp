@@ -65,10 +65,11 @@ std::optional<bool> ExpectedMatch(const QString& entry, const QString& address)
     return *first <= *client && *client <= *last;
 }
 
-// Entries are stored as element text, trimmed when read back.
+// An entry the store takes comes back from the file as written, unless it
+// holds a character XML forbids (written as U+FFFD).
 bool SurvivesFile(const QString& entry)
 {
-    return entry == entry.trimmed() && !entry.contains(u'\t') && !entry.contains(u'\r') && !entry.contains(u'\n');
+    return !entry.contains(QChar(0xFFFE)) && !entry.contains(QChar(0xFFFF));
 }
 
 void CheckFileRoundTrip(const QStringList& entries, const QString& address, bool bListed)
@@ -78,8 +79,12 @@ void CheckFileRoundTrip(const QStringList& entries, const QString& address, bool
         return true;
     }();
     (void)bFolderSet;
+    // A new list is taken only when every entry reads back as written.
+    const bool bValid = std::all_of(entries.cbegin(), entries.cend(), IsValidIPEntry);
     CSecurityManager writer;
-    FUZZ_CHECK(writer.UpdateIPList(entries), CSecurityManager::FilePath());
+    FUZZ_CHECK(writer.UpdateIPList(entries) == bValid, entries.join(u'\n'));
+    if (!bValid)
+        return;
     CSecurityManager reader;
     FUZZ_CHECK(reader.LoadFromFile(), CSecurityManager::FilePath());
     const QStringList read = reader.GetIPList();

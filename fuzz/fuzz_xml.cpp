@@ -62,13 +62,30 @@ void CheckRewrite(const QString& text)
     FUZZ_CHECK(reread.GetXml() == written, text + u"\n-> "_s + written + u"\n-> "_s + reread.GetXml());
 }
 
-// Reading trims white space around a value and loading drops line breaks
-// and tabs, so only values without them are expected to come back whole.
+// What the writer makes of a value: a character XML 1.0 forbids anywhere
+// becomes U+FFFD; a pair of surrogates is one character and stays.
+QString AsWritten(QString value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        const char16_t code = value[i].unicode();
+        if ((code < 0x20 && code != u'\t' && code != u'\r' && code != u'\n') || QChar::isSurrogate(code)
+            || code == 0xFFFE || code == 0xFFFF)
+            value[i] = QChar::ReplacementCharacter;
+    }
+    return value;
+}
+
+// Reading trims white space around a value, so only values without it at
+// either end are expected to come back whole (tabs and line breaks inside
+// are written as references and come back).
 bool SurvivesReading(const QString& value)
 {
     const auto isBlank = [](QChar c) { return c.unicode() < 128 && c.isSpace(); };
-    return !value.contains(u'\t') && !value.contains(u'\r') && !value.contains(u'\n')
-        && (value.isEmpty() || (!isBlank(value.front()) && !isBlank(value.back())));
+    return value.isEmpty() || (!isBlank(value.front()) && !isBlank(value.back()));
 }
 
 void CheckValueRoundTrip(const QString& value, QString attribute)
@@ -84,8 +101,9 @@ void CheckValueRoundTrip(const QString& value, QString attribute)
     reread.Parse(document.GetXml());
     CXmlElement* readUser = reread.FindElement(nullptr, u"USER"_s);
     FUZZ_CHECK(readUser != nullptr, document.GetXml());
-    if (SurvivesReading(value))
-        FUZZ_CHECK(reread.GetElementValue(readUser, u"NOTES"_s) == value, document.GetXml());
+    const QString expected = AsWritten(value);
+    if (SurvivesReading(expected))
+        FUZZ_CHECK(reread.GetElementValue(readUser, u"NOTES"_s) == expected, document.GetXml());
     FUZZ_CHECK(readUser->GetAttribute(u"name"_s) == attribute, document.GetXml());
 }
 
