@@ -54,7 +54,8 @@ CFTPServer& CControlSocket::Server() const
 // line of its own; a reply of several lines is traced as one line.
 void CControlSocket::PostTraceLine(const QString& strText, int nLevel) const
 {
-    Server().AddTraceLine(nLevel, m_strTracePrefix + EscapeControlCharacters(strText));
+    if (Server().IsTraced(nLevel))
+        Server().AddTraceLine(nLevel, m_strTracePrefix + EscapeControlCharacters(strText));
 }
 
 void CControlSocket::CloseAndQuit()

@@ -187,7 +187,7 @@ void CFTPServer::RefreshTraceLevel()
 
 void CFTPServer::AddTraceLine(int nLevel, const QString& text)
 {
-    if (nLevel < m_nLowestTraceLevel)
+    if (!IsTraced(nLevel))
         return;
     if (QThread::currentThread() == m_pNotifier->Context()->thread())
         DeliverTraceLine(nLevel, text);

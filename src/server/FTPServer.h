@@ -211,6 +211,9 @@ public:
     // the sink shows that level. Lines of other threads wait in a bounded
     // backlog (CTraceBacklog).
     void AddTraceLine(int nLevel, const QString& text);
+    // Whether a line of that level reaches anyone: callers skip building
+    // lines nobody shows. Any thread.
+    bool IsTraced(int nLevel) const { return nLevel >= m_nLowestTraceLevel; }
     // Lines of other threads waiting for the main thread. Any thread.
     int GetTraceBacklogSize() const { return m_TraceBacklog.Size(); }
     // Reloads events.xml (main thread).
