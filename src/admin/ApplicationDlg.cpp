@@ -48,6 +48,7 @@ CApplicationDlg::CApplicationDlg(CFTPServer& server, CServerHost& host, CAppSett
     BuildTray();
     AddHandlers();
     AddMonitoringHandlers();
+    AddEditingHandlers();
     ConnectCommands();
     BuildPageMenus();
     ShowServerState();
@@ -100,6 +101,8 @@ void CApplicationDlg::BuildPages()
 {
     for (const PageSpec& page : PageSpecs()) {
         QWidget* pPage = CreateMonitoringPage(page.nType);
+        if (!pPage)
+            pPage = CreateEditingPage(page.nType);
         if (pPage) {
             pPage->setAutoFillBackground(true);
             SetWidgetColor(*pPage, QPalette::Window, page.background);

@@ -10,16 +10,19 @@
 
 class CAppSettings;
 class CBlueToolBar;
+class CConfigurationPage;
 class CFTPServer;
 class CInfobarCtrl;
 class CMessagesPage;
 class COnlineUsersPage;
+class CSecurityPage;
 class CServerHost;
 class CServerStatusBar;
 class CStatisticsPage;
 class CSystemTray;
 class CTaskPane;
 class CTracePage;
+class CUserAccountPage;
 class QDialog;
 class QStackedWidget;
 
@@ -84,6 +87,9 @@ private:
     // The page of that type, or null when it is not built yet.
     QWidget* CreateMonitoringPage(int nType);
     void AddMonitoringHandlers();
+    // The accounts, configuration and security pages: null for other types.
+    QWidget* CreateEditingPage(int nType);
+    void AddEditingHandlers();
     void BuildPageMenus();
     void BuildTaskPane();
     void BuildMenuBar();
@@ -124,6 +130,9 @@ private:
     COnlineUsersPage* m_pOnlineUsersPage = nullptr;
     CStatisticsPage* m_pStatisticsPage = nullptr;
     CMessagesPage* m_pMessagesPage = nullptr;
+    CUserAccountPage* m_pAccountPage = nullptr;
+    CConfigurationPage* m_pConfigurationPage = nullptr;
+    CSecurityPage* m_pSecurityPage = nullptr;
     QHash<int, std::function<void()>> m_Handlers; // by command number
     QHash<int, QWidget*> m_Pages;                 // by page type
     int m_nVisiblePage;

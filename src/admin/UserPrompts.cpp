@@ -1,5 +1,6 @@
 #include "admin/UserPrompts.h"
 
+#include <QDialog>
 #include <QFileDialog>
 
 bool CUserPrompts::AskYesNo(QWidget* pParent, const QString& caption, const QString& text)
@@ -42,16 +43,43 @@ void CUserPrompts::Reset()
     Answers().clear();
     Questions().clear();
     FileNames().clear();
+    Dialogs().clear();
 }
 
 QString CUserPrompts::AskSaveFileName(QWidget* pParent, const QString& caption,
                                       const QString& initialName, const QString& filter)
 {
-    if (FileNames().empty())
-        return QFileDialog::getSaveFileName(pParent, caption, initialName, filter);
-    const QString path = FileNames().front();
-    FileNames().pop_front();
+    QString path;
+    if (!TakeFileName(path))
+        path = QFileDialog::getSaveFileName(pParent, caption, initialName, filter);
     return path;
+}
+
+QString CUserPrompts::AskOpenFileName(QWidget* pParent, const QString& caption,
+                                      const QString& initialName, const QString& filter)
+{
+    QString path;
+    if (!TakeFileName(path))
+        path = QFileDialog::getOpenFileName(pParent, caption, initialName, filter);
+    return path;
+}
+
+QString CUserPrompts::AskFolder(QWidget* pParent, const QString& caption,
+                                const QString& startFolder)
+{
+    QString path;
+    if (!TakeFileName(path))
+        path = QFileDialog::getExistingDirectory(pParent, caption, startFolder);
+    return path;
+}
+
+bool CUserPrompts::TakeFileName(QString& rPath)
+{
+    if (FileNames().empty())
+        return false;
+    rPath = FileNames().front();
+    FileNames().pop_front();
+    return true;
 }
 
 void CUserPrompts::QueueFileName(const QString& path)
@@ -67,6 +95,37 @@ void CUserPrompts::Warn(QWidget* pParent, const QString& caption, const QString&
     }
     Answers().pop_front();
     Questions().push_back(text);
+}
+
+void CUserPrompts::ShowInformation(QWidget* pParent, const QString& caption, const QString& text)
+{
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    if (!TakeQueued(text, answer))
+        QMessageBox::information(pParent, caption, text);
+}
+
+int CUserPrompts::RunDialog(QDialog& dialog)
+{
+    if (Dialogs().empty())
+        return dialog.exec();
+    const DialogAnswerer answerer = std::move(Dialogs().front());
+    Dialogs().pop_front();
+    dialog.show();
+    const int nResult = answerer(dialog);
+    dialog.hide();
+    dialog.setResult(nResult);
+    return nResult;
+}
+
+void CUserPrompts::QueueDialog(DialogAnswerer answerer)
+{
+    Dialogs().push_back(std::move(answerer));
+}
+
+std::deque<CUserPrompts::DialogAnswerer>& CUserPrompts::Dialogs()
+{
+    static std::deque<DialogAnswerer> dialogs;
+    return dialogs;
 }
 
 std::deque<QMessageBox::StandardButton>& CUserPrompts::Answers()
