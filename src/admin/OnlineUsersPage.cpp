@@ -39,9 +39,8 @@ COnlineUsersPage::COnlineUsersPage(CFTPServer& server, QWidget* parent)
 
 int COnlineUsersPage::FindRow(unsigned nThreadId) const
 {
-    const QList<QStandardItem*> found =
-        m_pModel->findItems(QString::number(nThreadId), Qt::MatchExactly, ThreadId);
-    return found.isEmpty() ? -1 : found.front()->row();
+    const auto row = m_Rows.constFind(nThreadId);
+    return row != m_Rows.cend() && row->isValid() ? row->row() : -1;
 }
 
 void COnlineUsersPage::AddOrRefreshUser(unsigned nThreadId, const QString& user,
@@ -52,6 +51,7 @@ void COnlineUsersPage::AddOrRefreshUser(unsigned nThreadId, const QString& user,
         nRow = m_pModel->rowCount();
         m_pModel->insertRow(nRow);
         m_pModel->setItem(nRow, ThreadId, new QStandardItem(QString::number(nThreadId)));
+        m_Rows.insert(nThreadId, QPersistentModelIndex(m_pModel->index(nRow, ThreadId)));
     }
     const QStringList cells = {user,          address, QTime::currentTime().toString(u"HH:mm:ss"_s),
                                u"尚未登入"_s, u"-1"_s, SpeedText(0)};
@@ -62,6 +62,7 @@ void COnlineUsersPage::AddOrRefreshUser(unsigned nThreadId, const QString& user,
 void COnlineUsersPage::RemoveUser(unsigned nThreadId)
 {
     const int nRow = FindRow(nThreadId);
+    m_Rows.remove(nThreadId);
     if (nRow >= 0)
         m_pModel->removeRow(nRow);
 }

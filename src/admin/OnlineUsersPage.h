@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 class CBlueListCtrl;
@@ -62,5 +64,9 @@ private:
 
     CFTPServer& m_Server;
     QStandardItemModel* m_pModel;
+    // The row of each connection, by thread id: the page is told about every
+    // transfer step, and searching the rows for each one cost more than the
+    // rest of the window's work together.
+    QHash<unsigned, QPersistentModelIndex> m_Rows;
     CBlueListCtrl* m_pList;
 };

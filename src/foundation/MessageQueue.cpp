@@ -23,6 +23,13 @@ namespace {
 // virtual machine), and a live trace a twentieth of a second late is not
 // seen as late; byte counts of a transfer go at the same pace.
 constexpr qint64 kWakeCoalescingMs = 50;
+// How long one wake may deliver before the rest waits for the next wake.
+// A thread that falls behind (the main thread under a flood of
+// notifications) would otherwise run one batch of tens of thousands of
+// items while its timers, sockets and painting wait.
+constexpr qint64 kBatchBudgetNs = 5'000'000;
+// The clock is read once per this many items.
+constexpr int kItemsPerClockRead = 32;
 
 // The calling thread's choice, the queues it owes a wake, the time since it
 // last paid them and the timer that pays them late (that thread).
@@ -118,8 +125,9 @@ bool CMessageQueue::event(QEvent* pEvent)
         return QObject::event(pEvent);
     }
     m_bWakePending = false;
-    // Items that arrive meanwhile wait for the next wake, so socket and
-    // timer events still get their turn between batches.
+    // Items that arrive meanwhile wait for the next wake, and so does what
+    // is left when the batch has used its time, so socket and timer events
+    // still get their turn between batches.
     std::size_t nBatch = m_Items.size();
     lock.unlock();
     WatchNestedWaits();
@@ -129,9 +137,14 @@ bool CMessageQueue::event(QEvent* pEvent)
         t_QueuesDelivering.pop_back();
         WakeIfItemsWait();
     });
+    QElapsedTimer clock;
+    clock.start();
     Item item;
-    while (nBatch-- > 0 && TakeNext(item))
+    for (int nDelivered = 1; nBatch-- > 0 && TakeNext(item); ++nDelivered) {
         Deliver(item);
+        if (nDelivered % kItemsPerClockRead == 0 && clock.nsecsElapsed() > kBatchBudgetNs)
+            break;
+    }
     return true;
 }
 

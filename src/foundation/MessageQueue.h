@@ -19,9 +19,10 @@
 // ThreadSanitizer (Qt's own queue locks are not), counts what RemovePending
 // drops, and lets any thread ask whether a kind of message is waiting.
 // A wake event is posted only when none is waiting, and one wake delivers
-// every item queued by then: a busy transfer posts thousands of byte counts
+// every item queued by then (a busy transfer posts thousands of byte counts
 // a second, and waking the owning thread for each one cost more than
-// handling it. When an item's handler runs a nested wait, the items left
+// handling it), for at most a few milliseconds: the rest gets a new wake, so
+// a thread that falls behind still serves its timers and sockets. When an item's handler runs a nested wait, the items left
 // behind it get another wake.
 //
 // A thread that posts many notifications to another thread's queue (a

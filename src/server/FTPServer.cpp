@@ -40,6 +40,7 @@ CFTPServer::~CFTPServer()
     Stop();
     m_ExternalAddressJob.Stop(); // also one asked for while stopped
     WaitForLiveThreads();
+    FlushTransferRecords();
 }
 
 bool CFTPServer::Start()
@@ -96,6 +97,7 @@ bool CFTPServer::Stop()
     // thread that would not stop has had its wait already.
     if (bAllEnded)
         WaitUntil([this] { return m_nLiveThreads == 0; }, kThreadStopTimeoutMs);
+    FlushTransferRecords();
     AddTraceLine(0, u"[%1] 伺服器已停止"_s.arg(CurrentThreadId()));
     return true;
 }

@@ -10,6 +10,7 @@
 #include "server/RemoteIPConfig.h"
 #include "server/ServerMessages.h"
 #include "server/TraceBacklog.h"
+#include "server/TransferRecord.h"
 
 #include <QHash>
 #include <QList>
@@ -278,11 +279,18 @@ private:
     void OnFileEvent(int nCode, const QString& text);
     void WriteTransferRecord(int nCode, const QString& strUser, const QString& strAddress,
                              const QString& strPath);
+    // Writes the records kept since the last write to reports.xml.
+    void FlushTransferRecords();
     void AddToCounter(int nIndex, int nDelta);
     void ReportTransferFigures();
 
     CUserManager m_UserManager;
     CSecurityManager m_SecurityManager;
+
+    // Transfer records not written yet; main thread only. They go to the
+    // file together once the event loop has delivered what was waiting, so
+    // a busy server opens reports.xml once per turn, not once per transfer.
+    QList<CTransferRecord> m_PendingRecords;
 
     mutable std::recursive_mutex m_csThreadList;
     QList<CConnectThread*> m_ThreadList; // m_csThreadList

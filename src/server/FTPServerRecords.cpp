@@ -1,10 +1,12 @@
 #include "server/FTPServer.h"
 
 #include "foundation/AppDirectory.h"
+#include "server/ServerNotifier.h"
 #include "server/TransferRecord.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +17,8 @@ QString CFTPServer::ReportsFilePath()
 
 bool CFTPServer::DeleteReportsFile()
 {
+    // Records of transfers that ended before the deletion go with it.
+    FlushTransferRecords();
     return QFile::remove(ReportsFilePath());
 }
 
@@ -38,6 +42,17 @@ void CFTPServer::WriteTransferRecord(int nCode, const QString& strUser, const QS
         return;
     const std::optional<CTransferRecord> record =
         MakeTransferRecord(nCode, strUser, strAddress, strPath, QDateTime::currentSecsSinceEpoch());
-    if (record)
-        AppendTransferRecord(ReportsFilePath(), *record);
+    if (!record)
+        return;
+    if (m_PendingRecords.isEmpty())
+        QTimer::singleShot(0, m_pNotifier->Context(), [this] { FlushTransferRecords(); });
+    m_PendingRecords.append(*record);
+}
+
+void CFTPServer::FlushTransferRecords()
+{
+    if (m_PendingRecords.isEmpty())
+        return;
+    AppendTransferRecords(ReportsFilePath(), m_PendingRecords);
+    m_PendingRecords.clear();
 }

@@ -42,9 +42,13 @@ QByteArray FileHeader()
                           u"<REPORTS Description=\"Quillon FTP Server Statistics\">\r\n");
 }
 
-QByteArray RecordAndClosingLine(const CTransferRecord& record)
+QByteArray RecordsAndClosingLine(const QList<CTransferRecord>& records)
 {
-    return ToUtf16LeBytes(QString(RecordText(record) + kClosingTag + u"\r\n"_s));
+    QString text;
+    for (const CTransferRecord& record : records)
+        text += RecordText(record);
+    text += kClosingTag + u"\r\n"_s;
+    return ToUtf16LeBytes(text);
 }
 
 enum class FileForm
@@ -129,7 +133,7 @@ std::optional<CTransferRecord> MakeTransferRecord(int nFileEvent, const QString&
     return record;
 }
 
-bool AppendTransferRecord(const QString& strPath, const CTransferRecord& record)
+bool AppendTransferRecords(const QString& strPath, const QList<CTransferRecord>& records)
 {
     QFile file(strPath);
     // Unbuffered, so a failed write is known at once and nothing is left
@@ -139,16 +143,16 @@ bool AppendTransferRecord(const QString& strPath, const CTransferRecord& record)
     const InsertionPoint point = FindInsertionPoint(file);
     switch (point.form) {
     case FileForm::Empty:
-        if (ReplaceTail(file, 0, FileHeader() + RecordAndClosingLine(record)))
+        if (ReplaceTail(file, 0, FileHeader() + RecordsAndClosingLine(records)))
             return true;
         file.remove(); // held nothing; the next record starts it again
         return false;
     case FileForm::Ours:
-        return ReplaceTail(file, point.nOffset, RecordAndClosingLine(record));
+        return ReplaceTail(file, point.nOffset, RecordsAndClosingLine(records));
     case FileForm::Foreign:
         file.close();
         return QFile::rename(strPath, FreeBackupPath(strPath)) &&
-               AppendTransferRecord(strPath, record);
+               AppendTransferRecords(strPath, records);
     case FileForm::Unreadable:
         break;
     }

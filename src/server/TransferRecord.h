@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -23,12 +24,12 @@ std::optional<CTransferRecord> MakeTransferRecord(int nFileEvent, const QString&
                                                   const QString& strAddress, const QString& strPath,
                                                   qint64 nSecondsSince1970);
 
-// Adds the record to the reports file at `strPath` (UTF-16 LE with a
+// Adds the records, in order, to the reports file at `strPath` (UTF-16 LE with a
 // byte-order mark), creating the file with its header when it is missing or
 // empty, and keeping "</REPORTS>" as its last line. A file that does not end
 // with that line (trailing white space aside), one edited by hand say, is
 // not written into: it is kept whole beside it under the first free name of
 // the form reports.1.xml, reports.2.xml, ... and a fresh file is started.
-// Returns false when the record could not be written; the file is then left
-// as it was. Call from one thread at a time (the server's main thread).
-bool AppendTransferRecord(const QString& strPath, const CTransferRecord& record);
+// Returns false when the records could not be written; the file is then
+// left as it was. Call from one thread at a time (the server's main thread).
+bool AppendTransferRecords(const QString& strPath, const QList<CTransferRecord>& records);

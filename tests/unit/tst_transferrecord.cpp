@@ -89,14 +89,14 @@ private slots:
 
     void firstRecordCreatesTheFile()
     {
-        QVERIFY(AppendTransferRecord(ReportsPath(), ChineseDownload()));
+        QVERIFY(AppendTransferRecords(ReportsPath(), {ChineseDownload()}));
         QCOMPARE(TestData::readAll(ReportsPath()), Fixture(u"one_record.xml"_s));
     }
 
     void emptyFileGetsTheHeader()
     {
         QVERIFY(TestData::writeAll(ReportsPath(), {}));
-        QVERIFY(AppendTransferRecord(ReportsPath(), ChineseDownload()));
+        QVERIFY(AppendTransferRecords(ReportsPath(), {ChineseDownload()}));
         QCOMPARE(TestData::readAll(ReportsPath()), Fixture(u"one_record.xml"_s));
     }
 
@@ -117,7 +117,7 @@ private slots:
     {
         QFETCH(QByteArray, before);
         QVERIFY(TestData::writeAll(ReportsPath(), before));
-        QVERIFY(AppendTransferRecord(ReportsPath(), AnonymousFailedUpload()));
+        QVERIFY(AppendTransferRecords(ReportsPath(), {AnonymousFailedUpload()}));
         QCOMPARE(TestData::readAll(ReportsPath()), Fixture(u"two_records.xml"_s));
         QVERIFY(!QFile::exists(m_dir.filePath(u"reports.1.xml"_s)));
     }
@@ -137,7 +137,7 @@ private slots:
         QFETCH(QString, fixture);
         const QByteArray before = Fixture(fixture);
         QVERIFY(TestData::writeAll(ReportsPath(), before));
-        QVERIFY(AppendTransferRecord(ReportsPath(), AnonymousFailedUpload()));
+        QVERIFY(AppendTransferRecords(ReportsPath(), {AnonymousFailedUpload()}));
         QCOMPARE(TestData::readAll(m_dir.filePath(u"reports.1.xml"_s)), before);
         QCOMPARE(TestData::readAll(ReportsPath()), Fixture(u"upload_only.xml"_s));
     }
@@ -148,7 +148,7 @@ private slots:
         const QByteArray newer = Fixture(u"comment_after_end.xml"_s);
         QVERIFY(TestData::writeAll(m_dir.filePath(u"reports.1.xml"_s), older));
         QVERIFY(TestData::writeAll(ReportsPath(), newer));
-        QVERIFY(AppendTransferRecord(ReportsPath(), AnonymousFailedUpload()));
+        QVERIFY(AppendTransferRecords(ReportsPath(), {AnonymousFailedUpload()}));
         QCOMPARE(TestData::readAll(m_dir.filePath(u"reports.1.xml"_s)), older);
         QCOMPARE(TestData::readAll(m_dir.filePath(u"reports.2.xml"_s)), newer);
     }
@@ -159,10 +159,10 @@ private slots:
         QVERIFY(TestData::writeAll(ReportsPath(), before));
         {
             ScopedFileSizeLimit limit(before.size() + 40);
-            QVERIFY(!AppendTransferRecord(ReportsPath(), AnonymousFailedUpload()));
+            QVERIFY(!AppendTransferRecords(ReportsPath(), {AnonymousFailedUpload()}));
         }
         QCOMPARE(TestData::readAll(ReportsPath()), before);
-        QVERIFY(AppendTransferRecord(ReportsPath(), AnonymousFailedUpload()));
+        QVERIFY(AppendTransferRecords(ReportsPath(), {AnonymousFailedUpload()}));
         QCOMPARE(TestData::readAll(ReportsPath()), Fixture(u"two_records.xml"_s));
     }
 
@@ -170,16 +170,16 @@ private slots:
     {
         {
             ScopedFileSizeLimit limit(100);
-            QVERIFY(!AppendTransferRecord(ReportsPath(), ChineseDownload()));
+            QVERIFY(!AppendTransferRecords(ReportsPath(), {ChineseDownload()}));
         }
         QVERIFY(!QFile::exists(ReportsPath()));
     }
 
     void unopenableFileIsAbandoned()
     {
-        QVERIFY(!AppendTransferRecord(m_dir.filePath(u"missing/reports.xml"_s), ChineseDownload()));
+        QVERIFY(!AppendTransferRecords(m_dir.filePath(u"missing/reports.xml"_s), {ChineseDownload()}));
         QVERIFY(QDir(m_dir.path()).mkdir(u"reports.xml"_s));
-        QVERIFY(!AppendTransferRecord(ReportsPath(), ChineseDownload()));
+        QVERIFY(!AppendTransferRecords(ReportsPath(), {ChineseDownload()}));
         QVERIFY(QDir(m_dir.path()).rmdir(u"reports.xml"_s));
     }
 };
