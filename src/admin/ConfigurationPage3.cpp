@@ -10,10 +10,10 @@
 #include "server/FTPServer.h"
 
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -61,15 +61,7 @@ CConfigurationPage3::CConfigurationPage3(CFTPServer& server, QWidget* parent)
     setObjectName(u"eventActionsTab"_s);
     setAutoFillBackground(true);
     SetWidgetColor(*this, QPalette::Window, FindPage(PageType::Configuration)->background);
-
-    m_pEvents->setHorizontalHeaderLabels({u"事件"_s, u"音效"_s, u"應用程式"_s, u"引數"_s});
-    for (int nEvent = 0; nEvent < EVENT_COUNT; ++nEvent)
-        m_pEvents->appendRow(NewRow(nEvent));
-    m_pList->header()->setStretchLastSection(false);
-    m_pList->header()->setMinimumSectionSize(0);
-    connect(m_pList, &QAbstractItemView::doubleClicked, this,
-            &CConfigurationPage3::EditSelectedEvent);
-
+    BuildList();
     auto* pEdit = new QPushButton(u"設定(&C)..."_s);
     pEdit->setObjectName(u"editEventButton"_s);
     pEdit->setProperty("controlId", EditButtonId);
@@ -78,10 +70,7 @@ CConfigurationPage3::CConfigurationPage3(CFTPServer& server, QWidget* parent)
     auto* pGroup = new QGroupBox(u"事件"_s);
     auto* pGroupLayout = new QVBoxLayout(pGroup);
     pGroupLayout->addWidget(m_pList, 1);
-    auto* pButtonRow = new QHBoxLayout;
-    pButtonRow->addStretch(1);
-    pButtonRow->addWidget(pEdit);
-    pGroupLayout->addLayout(pButtonRow);
+    pGroupLayout->addWidget(pEdit, 0, Qt::AlignRight);
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addWidget(pGroup);
 
@@ -90,6 +79,18 @@ CConfigurationPage3::CConfigurationPage3(CFTPServer& server, QWidget* parent)
     EventRows rows;
     ReadEventRows(CFTPServer::EventsFilePath(), rows);
     ShowRows(rows);
+}
+
+void CConfigurationPage3::BuildList()
+{
+    m_pEvents->setHorizontalHeaderLabels({u"事件"_s, u"音效"_s, u"應用程式"_s, u"引數"_s});
+    for (int nEvent = 0; nEvent < EVENT_COUNT; ++nEvent)
+        m_pEvents->appendRow(NewRow(nEvent));
+    // The arguments column is kept at width 0, so nothing may stretch it.
+    m_pList->header()->setStretchLastSection(false);
+    m_pList->header()->setMinimumSectionSize(0);
+    connect(m_pList, &QAbstractItemView::doubleClicked, this,
+            &CConfigurationPage3::EditSelectedEvent);
 }
 
 void CConfigurationPage3::ShowRows(const EventRows& rows)

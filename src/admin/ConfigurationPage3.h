@@ -32,6 +32,7 @@ public:
     explicit CConfigurationPage3(CFTPServer& server, QWidget* parent = nullptr);
 
 private:
+    void BuildList();
     void ShowRows(const EventRows& rows);
     EventRows RowsShown() const;
     // Opens the properties dialog on the selected row; nothing without one.
