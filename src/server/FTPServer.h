@@ -219,6 +219,7 @@ public:
     int GetTraceBacklogSize() const { return m_TraceBacklog.Size(); }
     // Reloads events.xml (main thread).
     void ReloadEventActions();
+    static QString EventsFilePath();
     // Any thread; never blocks.
     void FireEvent(const QString& strEvent, const QString& strUser, const QString& strAddress,
                    const QString& strFullName);

@@ -1,6 +1,7 @@
 #include "server/FTPServer.h"
 
 #include "server/ConnectThread.h"
+#include "server/EventNames.h"
 #include "server/FTPEventSink.h"
 #include "server/ServerNotifier.h"
 #include "server/TimeText.h"
@@ -28,7 +29,7 @@ bool CFTPServer::CheckMaxUsers()
         bExceeded = m_nCounters[COUNTER_CURRENT_CONNECTIONS] > m_nMaxUsers;
     }
     if (bExceeded)
-        FireEvent(u"CONNECTION_LIMIT_REACHED"_s, {}, {}, {});
+        FireEvent(EventName(EVENT_CONNECTION_LIMIT_REACHED), {}, {}, {});
     return bExceeded;
 }
 
@@ -66,7 +67,7 @@ bool CFTPServer::CheckMaxConnectionsForIP(const QString& strAddress)
         return false;
     }
     if (!bAllowed)
-        FireEvent(u"CONNECTIONPERIP_LIMIT_REACHED"_s, {}, {}, {});
+        FireEvent(EventName(EVENT_CONNECTIONPERIP_LIMIT_REACHED), {}, {}, {});
     return bAllowed;
 }
 
@@ -143,7 +144,7 @@ int CFTPServer::OnThreadStart(CConnectThread* pThread)
         AddTraceLine(0, u"[%1] 使用者建立連線， IP %2."_s.arg(nThreadId).arg(strAddress));
         if (CFTPEventSink* pSink = m_pEventSink)
             pSink->OnUserConnect(nThreadId, u"<未知>"_s, strAddress);
-        FireEvent(u"CLIENT_CONNECTED"_s, {}, strAddress, {});
+        FireEvent(EventName(EVENT_CLIENT_CONNECTED), {}, strAddress, {});
     });
     return 1;
 }
@@ -164,7 +165,7 @@ void CFTPServer::OnThreadClose(CConnectThread* pThread)
         AddTraceLine(0, u"[%1] %2 使用者已離線"_s.arg(nThreadId).arg(strAddress));
         if (CFTPEventSink* pSink = m_pEventSink)
             pSink->OnUserDisconnect(nThreadId, strUser);
-        FireEvent(u"CLIENT_DISCONNECTED"_s, strUser, strAddress, {});
+        FireEvent(EventName(EVENT_CLIENT_DISCONNECTED), strUser, strAddress, {});
     });
 }
 

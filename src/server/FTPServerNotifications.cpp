@@ -1,6 +1,7 @@
 #include "server/FTPServer.h"
 
 #include "server/ConnectThread.h"
+#include "server/EventNames.h"
 #include "server/FTPEventSink.h"
 #include "server/ServerNotifier.h"
 
@@ -15,18 +16,18 @@ struct FileEventRule
     int nCode;
     int nCounter; // -1: none
     bool bRecord;
-    const char16_t* pszEvent;
+    int nEvent;
 };
 
 constexpr FileEventRule kFileEventRules[] = {
-    {DOWNLOAD_OK, COUNTER_FILES_DOWNLOADED, true, u"DOWNLOAD_OK"},
-    {UPLOAD_OK, COUNTER_FILES_UPLOADED, true, u"UPLOAD_OK"},
-    {DOWNLOAD_FAILED, COUNTER_FAILED_DOWNLOADS, true, u"DOWNLOAD_FAILED"},
-    {UPLOAD_FAILED, COUNTER_FAILED_UPLOADS, true, u"UPLOAD_FAILED"},
-    {FILE_DELETED, -1, false, u"FILE_DELETED"},
-    {FILE_RENAMED, -1, false, u"FILE_RENAMED"},
-    {DIRECTORY_CREATED, -1, false, u"DIRECTORY_CREATED"},
-    {DIRECTORY_DELETED, -1, false, u"DIRECTORY_DELETED"},
+    {DOWNLOAD_OK, COUNTER_FILES_DOWNLOADED, true, EVENT_DOWNLOAD_OK},
+    {UPLOAD_OK, COUNTER_FILES_UPLOADED, true, EVENT_UPLOAD_OK},
+    {DOWNLOAD_FAILED, COUNTER_FAILED_DOWNLOADS, true, EVENT_DOWNLOAD_FAILED},
+    {UPLOAD_FAILED, COUNTER_FAILED_UPLOADS, true, EVENT_UPLOAD_FAILED},
+    {FILE_DELETED, -1, false, EVENT_FILE_DELETED},
+    {FILE_RENAMED, -1, false, EVENT_FILE_RENAMED},
+    {DIRECTORY_CREATED, -1, false, EVENT_DIRECTORY_CREATED},
+    {DIRECTORY_DELETED, -1, false, EVENT_DIRECTORY_DELETED},
 };
 
 const FileEventRule* FindFileEventRule(int nCode)
@@ -104,7 +105,7 @@ void CFTPServer::OnFileEvent(int nCode, const QString& text)
         AddToCounter(pRule->nCounter, 1);
     if (pRule->bRecord)
         WriteTransferRecord(nCode, parts.strUser, parts.strAddress, parts.strPath);
-    FireEvent(QString::fromUtf16(pRule->pszEvent), parts.strUser, parts.strAddress, parts.strPath);
+    FireEvent(EventName(pRule->nEvent), parts.strUser, parts.strAddress, parts.strPath);
 }
 
 void CFTPServer::OnUserStatus(unsigned nThreadId, const QString& text)
@@ -146,7 +147,8 @@ void CFTPServer::OnUserLoggedIn(const QString& text)
 {
     RunHandler(u"CFTPServer::OnUserLoggedIn()發生錯誤"_s, [&] {
         const qsizetype nSeparator = text.indexOf(u'*');
-        FireEvent(u"USER_LOGGEDIN"_s, text.mid(nSeparator + 1), text.left(nSeparator), {});
+        FireEvent(EventName(EVENT_USER_LOGGEDIN), text.mid(nSeparator + 1), text.left(nSeparator),
+                  {});
     });
 }
 

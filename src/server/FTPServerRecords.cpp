@@ -22,9 +22,14 @@ bool CFTPServer::DeleteReportsFile()
     return QFile::remove(ReportsFilePath());
 }
 
+QString CFTPServer::EventsFilePath()
+{
+    return GetAppDirectory() + u"events.xml"_s;
+}
+
 void CFTPServer::ReloadEventActions()
 {
-    m_EventActions.Reload(GetAppDirectory() + u"events.xml"_s);
+    m_EventActions.Reload(EventsFilePath());
 }
 
 void CFTPServer::FireEvent(const QString& strEvent, const QString& strUser, const QString& strAddress,

@@ -5,17 +5,21 @@
 
 #include "AdminWindowFixture.h"
 #include "admin/CommandIds.h"
+#include "admin/ConfigurationPage3.h"
 #include "admin/OnlineUsersPage.h"
 #include "admin/PageTable.h"
 #include "admin/ShowIpDlg.h"
 #include "admin/SystemTray.h"
+#include "admin/UserPrompts.h"
 #include "protocol/DataChannel.h"
+#include "server/EventsFile.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <list>
@@ -54,7 +58,7 @@ public:
     bool Run()
     {
         return OpenWindow() && AddAccounts() && WriteFiles() && RunClients() && ShootPages() &&
-               ShootTrayMenu() && ShootAbout() && ShootServerAddress();
+               ShootTrayMenu() && ShootAbout() && ShootServerAddress() && ShootEventActions();
     }
 
 private:
@@ -242,6 +246,54 @@ private:
             QTest::qWaitForWindowExposed(pDialog) && Save(*pDialog, u"server-address"_s);
         pDialog->close();
         return bSaved;
+    }
+
+    // Actions an operator might keep: sounds for the everyday events, a
+    // notice and an audit log for the ones that need attention.
+    static EventRows OperatorEventRows()
+    {
+        EventRows rows = EmptyEventRows();
+        const QString sounds = u"/usr/share/sounds/tarvex/"_s;
+        rows[EVENT_UPLOAD_OK] = {{},
+                                 sounds + u"upload.wav"_s,
+                                 u"/usr/local/bin/ftp-notify"_s,
+                                 u"%USERNAME% %FILENAME%"_s};
+        rows[EVENT_DOWNLOAD_FAILED].m_strSound = sounds + u"error.wav"_s;
+        rows[EVENT_UPLOAD_FAILED].m_strSound = sounds + u"error.wav"_s;
+        rows[EVENT_FILE_DELETED] = {
+            {}, {}, u"/usr/local/bin/ftp-audit"_s, u"delete %USERNAME% \"%FULLNAME%\""_s};
+        rows[EVENT_CLIENT_CONNECTED].m_strSound = sounds + u"connect.wav"_s;
+        rows[EVENT_USER_LOGGEDIN] = {
+            {}, {}, u"/usr/bin/logger"_s, u"-t tarvex 登入 %USERNAME% %IPADDRESS%"_s};
+        rows[EVENT_CONNECTION_LIMIT_REACHED] = {{},
+                                                sounds + u"alarm.wav"_s,
+                                                u"/usr/bin/notify-send"_s,
+                                                u"Tarvex \"同時連線數已達上限\""_s};
+        return rows;
+    }
+
+    // The tab alone, until the configuration page hosts it; events.xml is
+    // written only now, so the clients above started no program.
+    bool ShootEventActions()
+    {
+        if (!WriteEventRows(CFTPServer::EventsFilePath(), OperatorEventRows()))
+            return Fail("events.xml could not be written");
+        // A window of its own that takes the main window's style sheet.
+        CConfigurationPage3 tab(m_Fixture.Server(), &m_Fixture.Window());
+        tab.setWindowFlag(Qt::Window);
+        tab.resize(680, 460);
+        tab.show();
+        auto* pList = tab.findChild<QAbstractItemView*>(u"eventList"_s);
+        pList->setCurrentIndex(pList->model()->index(EVENT_UPLOAD_OK, 0));
+        if (!QTest::qWaitForWindowExposed(&tab) || !Save(tab, u"events-tab"_s))
+            return Fail("no events tab");
+        bool bSaved = false;
+        CUserPrompts::QueueDialog([&](QDialog& dialog) {
+            bSaved = QTest::qWaitForWindowExposed(&dialog) && Save(dialog, u"event-properties"_s);
+            return int(QDialog::Rejected);
+        });
+        tab.findChild<QPushButton*>(u"editEventButton"_s)->click();
+        return bSaved || Fail("no event properties dialog");
     }
 
     QString m_OutputFolder;
