@@ -1,5 +1,6 @@
 #include "admin/StatisticsPage.h"
 
+#include "admin/AutoSizeColumns.h"
 #include "admin/PageControls.h"
 #include "admin/ReportTally.h"
 #include "controls/BlueListCtrl.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr int CounterListId = 1062;
 constexpr int RecordViewId = 1063;
 constexpr int CategoryId = 1124;
-constexpr int MinColumnWidth = 10;
 constexpr int UptimeTimerMs = 1000;
 const QString kStopped = u"停止"_s;
 // The sort key of a record cell: folded text, or the count as a number.
@@ -174,11 +174,7 @@ void CStatisticsPage::ReloadRecords()
             m_pRecords->appendRow(cells);
         }
     }
-    for (int nColumn = 0; nColumn < m_pRecords->columnCount(); ++nColumn) {
-        m_pRecordView->resizeColumnToContents(nColumn);
-        if (m_pRecordView->columnWidth(nColumn) < MinColumnWidth)
-            m_pRecordView->setColumnWidth(nColumn, MinColumnWidth);
-    }
+    AutoSizeColumns(*m_pRecordView);
     if (m_pRecords->rowCount() > 0)
         m_pRecordView->setCurrentIndex(m_pRecords->index(0, 0));
     SortRecords(0);
