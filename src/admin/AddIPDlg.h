@@ -25,8 +25,7 @@ public:
 
     // The texts are split at "." into the boxes; the range is on when `end`
     // is neither empty nor `start`.
-    CAddIPDlg(Purpose purpose, const QString& start, const QString& end,
-              QWidget* parent = nullptr);
+    CAddIPDlg(Purpose purpose, const QString& start, const QString& end, QWidget* parent = nullptr);
 
     // The start parts joined with dots.
     QString StartAddress() const;

@@ -232,7 +232,7 @@ QStringList CSecurityPage::RowEntries() const
 }
 
 std::optional<CSecurityPage::Row> CSecurityPage::AskRow(CAddIPDlg::Purpose purpose,
-                                                      const Row& shown)
+                                                        const Row& shown)
 {
     CAddIPDlg dialog(purpose, shown.first, shown.second, this);
     if (CUserPrompts::RunDialog(dialog) != QDialog::Accepted)
@@ -258,9 +258,9 @@ void CSecurityPage::EditSelected()
     const int nRow = SelectedRow();
     if (nRow < 0)
         return;
-    const std::optional<Row> row = AskRow(
-        CAddIPDlg::Purpose::Edit,
-        {m_pModel->item(nRow, Start)->text(), m_pModel->item(nRow, End)->text()});
+    const std::optional<Row> row =
+        AskRow(CAddIPDlg::Purpose::Edit,
+               {m_pModel->item(nRow, Start)->text(), m_pModel->item(nRow, End)->text()});
     if (!row)
         return;
     m_pModel->item(nRow, Start)->setText(row->first);

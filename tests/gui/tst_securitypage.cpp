@@ -1,7 +1,6 @@
 #include "AdminWindowFixture.h"
 #include "accounts/SecurityManager.h"
 #include "admin/AddIPDlg.h"
-#include "admin/CommandIds.h"
 #include "admin/IPPartEdit.h"
 #include "admin/PageTable.h"
 #include "admin/SecurityPage.h"
@@ -457,7 +456,8 @@ private slots:
         QStringList texts;
         for (const QAction* pAction : menu.actions())
             texts << pAction->text();
-        QCOMPARE(texts, (QStringList{u"新增 IP 位址..."_s, u"編輯 IP 位址..."_s, u"刪除 IP 位址"_s}));
+        QCOMPARE(texts,
+                 (QStringList{u"新增 IP 位址..."_s, u"編輯 IP 位址..."_s, u"刪除 IP 位址"_s}));
         menu.hide();
     }
 };

@@ -23,8 +23,8 @@ private slots:
         QTest::newRow("a range around it")
             << QStringList{u"127.0.0.0-127.0.0.255"_s}
             << QStringList{u"127.0.0.0-127.0.0.255"_s, u"127.0.0.1 127.0.0.1"_s};
-        QTest::newRow("listed by SITE ADDIP") << QStringList{u"127.0.0.1"_s}
-                                              << QStringList{u"127.0.0.1"_s};
+        QTest::newRow("listed by SITE ADDIP")
+            << QStringList{u"127.0.0.1"_s} << QStringList{u"127.0.0.1"_s};
         QTest::newRow("a range starting there")
             << QStringList{u"127.0.0.1;127.0.0.9"_s} << QStringList{u"127.0.0.1;127.0.0.9"_s};
     }
