@@ -49,11 +49,24 @@ bool IsIPRangeEntry(const QString& entry)
     return FindRangeSeparator(entry) >= 0;
 }
 
-bool IsIPEntryMatch(const QString& entry, const QString& address)
+std::pair<QString, QString> SplitIPEntry(const QString& entry)
 {
     const qsizetype separator = FindRangeSeparator(entry);
-    const QString low = separator < 0 ? entry : entry.left(separator);
-    const QString high = separator < 0 ? entry : entry.mid(separator + 1);
+    if (separator < 0)
+        return {entry, entry};
+    return {entry.left(separator), entry.mid(separator + 1)};
+}
+
+bool HasEntryWithLowEnd(const QStringList& entries, QStringView address)
+{
+    return std::any_of(entries.cbegin(), entries.cend(), [address](const QString& entry) {
+        return SplitIPEntry(entry).first.compare(address, Qt::CaseInsensitive) == 0;
+    });
+}
+
+bool IsIPEntryMatch(const QString& entry, const QString& address)
+{
+    const auto [low, high] = SplitIPEntry(entry);
     if (low.contains(u'*'))
         return MatchDottedPattern(address, low);
     return IsIPInRange(low, high, address);

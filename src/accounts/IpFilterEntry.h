@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 // How one entry of the IP filter list matches a client address. An entry is a
 // single address ("a.b.c.d"), a range (low and high end joined by the first of
@@ -11,6 +14,17 @@
 // True when the entry holds a range separator; the file stores such an entry
 // as IPRANGE, any other as IPADDRESS.
 bool IsIPRangeEntry(const QString& entry);
+
+// The low and the high end of an entry: the texts before and after its first
+// range separator; an entry without one is both ends.
+std::pair<QString, QString> SplitIPEntry(const QString& entry);
+
+// True when some entry's low end is `address` itself, compared without
+// regard to case. An entry that only covers the address (a range around it,
+// a pattern, 10.0.0.10 for 10.0.0.1) does not count: this is how the
+// security page and the automatic block after failed logins decide that an
+// address is listed already.
+bool HasEntryWithLowEnd(const QStringList& entries, QStringView address);
 
 // True when `address` matches `entry`: a low end containing "*" is matched as
 // a dotted wildcard pattern (the high end is then ignored); anything else is

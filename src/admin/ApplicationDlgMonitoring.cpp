@@ -7,9 +7,9 @@
 #include "admin/MessagesPage.h"
 #include "admin/OnlineUsersPage.h"
 #include "admin/PageTable.h"
+#include "admin/SecurityPage.h"
 #include "admin/StatisticsPage.h"
 #include "admin/TracePage.h"
-#include "server/ServerHost.h"
 
 #include <QAction>
 #include <QMenu>
@@ -34,8 +34,10 @@ QWidget* CApplicationDlg::CreateMonitoringPage(int nType)
         return m_pTracePage = new CTracePage(m_Settings);
     case PageType::OnlineUsers:
         m_pOnlineUsersPage = new COnlineUsersPage(m_Server);
+        // The security page's rule decides whether the address is listed
+        // already; the page exists by the time the operator can ask.
         connect(m_pOnlineUsersPage, &COnlineUsersPage::BlockAddress, this,
-                [this](const QString& address) { m_Host.AddToIPList(address); });
+                [this](const QString& address) { m_pSecurityPage->AddIPAddress(address); });
         return m_pOnlineUsersPage;
     case PageType::Statistics:
         return m_pStatisticsPage = new CStatisticsPage;

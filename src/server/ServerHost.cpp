@@ -1,5 +1,6 @@
 #include "server/ServerHost.h"
 
+#include "accounts/IpFilterEntry.h"
 #include "foundation/AppSettings.h"
 #include "foundation/CodePage.h"
 #include "foundation/LogFile.h"
@@ -38,14 +39,6 @@ constexpr PersistedCounter kPersistedCounters[] = {
 int SecondsToMilliseconds(int nSeconds)
 {
     return int(std::clamp<qint64>(qint64(nSeconds) * 1000, INT_MIN, INT_MAX));
-}
-
-// The low end of a filter entry: the text before the first range separator.
-QStringView LowEnd(const QString& entry)
-{
-    const auto separator = std::find_if(entry.cbegin(), entry.cend(),
-                                        [](QChar ch) { return u"|,;- "_s.contains(ch); });
-    return QStringView(entry.cbegin(), separator);
 }
 
 } // namespace
@@ -234,8 +227,8 @@ void CServerHost::OnTransferSpeed(unsigned threadId, int speed)
         m_pForwardSink->OnTransferSpeed(threadId, speed);
 }
 
-// The address goes in as a range of one ("a.b.c.d a.b.c.d"), the way the
-// security page stores addresses, unless an entry already starts with it.
+// The list is the window's too: its security page shows the new entry
+// through the store's change listener, so the forward sink adds nothing.
 void CServerHost::OnAddressBlocked(const QString& address)
 {
     AddToIPList(address);
@@ -247,10 +240,7 @@ void CServerHost::AddToIPList(const QString& address)
 {
     CSecurityManager& filter = m_Server.GetSecurityManager();
     QStringList entries = filter.GetIPList();
-    const bool bListed = std::any_of(entries.cbegin(), entries.cend(), [&](const QString& entry) {
-        return LowEnd(entry).compare(address, Qt::CaseInsensitive) == 0;
-    });
-    if (!bListed) {
+    if (!HasEntryWithLowEnd(entries, address)) {
         entries.append(address + u' ' + address);
         filter.UpdateIPList(entries);
     }

@@ -51,9 +51,6 @@ public:
     // OnCounterChanged / OnTotalReceived / OnTotalSent.
     void LoadStatistics();
     void SaveStatistics();
-    // Adds the address to the IP filter list unless an entry already starts
-    // with it (compared without case), and saves the list.
-    void AddToIPList(const QString& address);
     // The end of a run: stops the server, then saves the counters, so the
     // connections the stop ends are counted too.
     void Shutdown();
@@ -75,6 +72,10 @@ public:
 
 private:
     void ApplyCodePage();
+    // Adds the address to the IP filter list as a range of one, unless an
+    // entry's low end is that address (HasEntryWithLowEnd), and saves the
+    // list.
+    void AddToIPList(const QString& address);
 
     CFTPServer& m_Server;
     CAppSettings& m_Settings;

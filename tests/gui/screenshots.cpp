@@ -4,6 +4,8 @@
 // what an operator would see. Usage: gui_screenshots OUTPUT_FOLDER
 
 #include "AdminWindowFixture.h"
+#include "accounts/SecurityManager.h"
+#include "admin/AddIPDlg.h"
 #include "admin/CommandIds.h"
 #include "admin/ConfigurationPage3.h"
 #include "admin/OnlineUsersPage.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <cstdio>
 #include <list>
@@ -58,7 +61,8 @@ public:
     bool Run()
     {
         return OpenWindow() && AddAccounts() && WriteFiles() && RunClients() && ShootPages() &&
-               ShootTrayMenu() && ShootAbout() && ShootServerAddress() && ShootEventActions();
+               ShootSecurity() && ShootTrayMenu() && ShootAbout() && ShootServerAddress() &&
+               ShootEventActions();
     }
 
 private:
@@ -214,6 +218,33 @@ private:
         m_Fixture.Find<QComboBox>(CategoryId)->setCurrentIndex(UserDownloadRecords);
         return ShowAndSave(PageType::Statistics, u"statistics"_s) &&
                ShowAndSave(PageType::Messages, u"guest-messages"_s);
+    }
+
+    // The IP filter refusing one address, a range and a network, and the
+    // address dialog adding one address and editing a range.
+    bool ShootSecurity()
+    {
+        CSecurityManager& filter = m_Fixture.Server().GetSecurityManager();
+        if (!filter.UpdateIPList({u"203.0.113.45 203.0.113.45"_s, u"198.51.100.1 198.51.100.63"_s,
+                                  u"192.168.*.* 192.168.*.*"_s}))
+            return Fail("no IP filter entries");
+        m_Fixture.Window().ShowPage(PageType::Security);
+        if (auto* pRefuse = m_Fixture.Window().findChild<QRadioButton*>(u"filterMode1"_s))
+            pRefuse->click();
+        if (!Save(m_Fixture.Window(), u"security"_s))
+            return false;
+        CAddIPDlg adding(CAddIPDlg::Purpose::Add, u"172.16.5.20"_s, {}, &m_Fixture.Window());
+        CAddIPDlg editing(CAddIPDlg::Purpose::Edit, u"198.51.100.1"_s, u"198.51.100.63"_s,
+                          &m_Fixture.Window());
+        return ShootDialog(adding, u"add-ip"_s) && ShootDialog(editing, u"edit-ip-range"_s);
+    }
+
+    bool ShootDialog(QDialog& dialog, const QString& name)
+    {
+        dialog.show();
+        const bool bSaved = QTest::qWaitForWindowExposed(&dialog) && Save(dialog, name);
+        dialog.close();
+        return bSaved;
     }
 
     bool ShootTrayMenu()

@@ -243,6 +243,9 @@ private slots:
             << QStringList{u"10.0.0.5 10.0.0.5"_s} << QStringList{u"10.0.0.5 10.0.0.5"_s};
         QTest::newRow("a range starting there")
             << QStringList{u"10.0.0.5-10.0.0.9"_s} << QStringList{u"10.0.0.5-10.0.0.9"_s};
+        QTest::newRow("a longer address with the same beginning")
+            << QStringList{u"10.0.0.50 10.0.0.50"_s}
+            << QStringList{u"10.0.0.50 10.0.0.50"_s, u"10.0.0.5 10.0.0.5"_s};
         QTest::newRow("inside a range is not the start")
             << QStringList{u"10.0.0.1|10.0.0.9"_s}
             << QStringList{u"10.0.0.1|10.0.0.9"_s, u"10.0.0.5 10.0.0.5"_s};
