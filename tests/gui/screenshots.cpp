@@ -12,11 +12,15 @@
 #include "protocol/DataChannel.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDialog>
 #include <QDir>
 #include <QMenu>
+#include <QTabBar>
 #include <QTimer>
+#include <QWizard>
 #include <cstdio>
 #include <list>
 
@@ -26,6 +30,11 @@ namespace {
 constexpr int CategoryId = 1124;
 constexpr int UserDownloadRecords = 2;
 constexpr int OnlineUsersListId = 1001;
+constexpr int ConfigurationTabsId = 1152;
+constexpr int PassiveAddressId = 1090;
+constexpr int ExternalAddressItem = 1;
+constexpr int RemoteIpButtonId = 1115;
+constexpr int WizardPortId = 1033;
 constexpr int SlowSpeedKBps = 1024;
 constexpr qsizetype LargeFileSize = 24 * 1024 * 1024;
 // Enough of the large download for its bar to show clearly.
@@ -54,7 +63,8 @@ public:
     bool Run()
     {
         return OpenWindow() && AddAccounts() && WriteFiles() && RunClients() && ShootPages() &&
-               ShootTrayMenu() && ShootAbout() && ShootServerAddress();
+               ShootTrayMenu() && ShootAbout() && ShootServerAddress() && ShootConfiguration() &&
+               ShootSetupWizard();
     }
 
 private:
@@ -242,6 +252,54 @@ private:
             QTest::qWaitForWindowExposed(pDialog) && Save(*pDialog, u"server-address"_s);
         pDialog->close();
         return bSaved;
+    }
+
+    // Both tabs, with the external address chosen so that its dialog can
+    // open, and the dialog itself.
+    bool ShootConfiguration()
+    {
+        CApplicationDlg& window = m_Fixture.Window();
+        window.ShowPage(PageType::Configuration);
+        m_Fixture.Find<QComboBox>(PassiveAddressId)->setCurrentIndex(ExternalAddressItem);
+        auto* pTabs = m_Fixture.Find<QWidget>(ConfigurationTabsId);
+        auto* pTabBar = pTabs->findChild<QTabBar*>();
+        if (!Save(window, u"configuration-general"_s))
+            return false;
+        pTabBar->setCurrentIndex(1);
+        const bool bAdvanced = Save(window, u"configuration-advanced"_s);
+        pTabBar->setCurrentIndex(0);
+        bool bDialog = false;
+        CUserPrompts::QueueDialog([this, &bDialog](QDialog& dialog) {
+            bDialog = QTest::qWaitForWindowExposed(&dialog) && Save(dialog, u"remote-ip"_s);
+            return int(QDialog::Rejected);
+        });
+        m_Fixture.Find<QAbstractButton>(RemoteIpButtonId)->click();
+        return bAdvanced && (bDialog || Fail("no external address dialog"));
+    }
+
+    // Every page of the setup wizard, through the router's page; the
+    // wizard is cancelled at the end.
+    bool ShootSetupWizard()
+    {
+        bool bShot = false;
+        CUserPrompts::QueueDialog([this, &bShot](QDialog& dialog) {
+            auto& wizard = static_cast<QWizard&>(dialog);
+            if (!QTest::qWaitForWindowExposed(&wizard))
+                return int(QDialog::Rejected);
+            bShot = Save(wizard, u"setup-wizard-1"_s);
+            wizard.next();
+            AdminWindowFixture::FindIn<QLineEdit>(wizard, WizardPortId)->setText(u"2121"_s);
+            bShot = bShot && Save(wizard, u"setup-wizard-2"_s);
+            wizard.next();
+            wizard.findChild<QAbstractButton*>(u"routedRadio"_s)->click();
+            bShot = bShot && Save(wizard, u"setup-wizard-3"_s);
+            wizard.next();
+            bShot = bShot && Save(wizard, u"setup-wizard-4"_s);
+            wizard.next();
+            bShot = bShot && Save(wizard, u"setup-wizard-5"_s);
+            return int(QDialog::Rejected);
+        });
+        return m_Fixture.Trigger(Command::SetupWizard) && (bShot || Fail("no setup wizard"));
     }
 
     QString m_OutputFolder;
