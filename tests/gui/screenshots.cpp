@@ -11,12 +11,12 @@
 #include "admin/SystemTray.h"
 #include "protocol/DataChannel.h"
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
 #include <QTimer>
