@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWizard>
 #include <functional>
@@ -64,7 +65,8 @@ private:
     AdminWindowFixture m_Fixture;
 
     // Runs the wizard; `drive` moves through it as the operator would.
-    // Returns the wizard's result.
+    // Returns the wizard's result. The account wizard that may follow is
+    // cancelled.
     int Run(const std::function<void(QWizard&)>& drive)
     {
         int nResult = -1;
@@ -74,6 +76,7 @@ private:
             nResult = wizard.result();
             return nResult;
         });
+        CUserPrompts::QueueDialog([](QDialog&) { return int(QDialog::Rejected); });
         if (!m_Fixture.Trigger(Command::SetupWizard))
             return -2;
         return nResult;
@@ -298,6 +301,33 @@ private slots:
         });
         QCOMPARE(nStayedOn, page);
         QCOMPARE(CUserPrompts::AnsweredQuestions(), std::deque<QString>{u"Enter an integer."_s});
+    }
+
+    void accountWizardFollowsWhenAsked_data()
+    {
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("box set") << true;
+        QTest::newRow("box cleared") << false;
+    }
+
+    void accountWizardFollowsWhenAsked()
+    {
+        QFETCH(bool, asked);
+        CApplicationDlg& window = m_Fixture.OpenNew();
+        // Whether or not the account wizard can run yet, its command is asked for.
+        QAction* pAccountWizard = window.CommandAction(Command::AccountWizard);
+        pAccountWizard->setEnabled(true);
+        QSignalSpy requested(pAccountWizard, &QAction::triggered);
+        Run([&](QWizard& wizard) {
+            for (int i = 0; i < 3; ++i)
+                wizard.next();
+            auto* pBox = AdminWindowFixture::FindIn<QCheckBox>(wizard, RunAccountWizardId);
+            if (!asked)
+                pBox->click();
+            Press(wizard, QWizard::FinishButton);
+        });
+        QCOMPARE(requested.size(), asked ? 1 : 0);
+        QCOMPARE(m_Fixture.Settings().GetInt(kSettings, u"Port"), 21);
     }
 
     // Cancel, even on the last page, leaves the file and the server alone.
