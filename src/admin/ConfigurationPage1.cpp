@@ -28,23 +28,10 @@ namespace {
 using Kind = CSettingsForm::Kind;
 
 constexpr QStringView kRemoteIP = u"RemoteIP";
-constexpr int NumberWidth = 70;
 
 QString Caption()
 {
     return u"Quillon Tarvex"_s;
-}
-
-QLineEdit* NumberEdit(int nControlId, const QString& name)
-{
-    QLineEdit* pEdit = NewNumberEdit(nControlId, name);
-    pEdit->setFixedWidth(NumberWidth);
-    return pEdit;
-}
-
-QPushButton* Button(const QString& text, int nControlId, const QString& name)
-{
-    return Identified(new QPushButton(text), nControlId, name);
 }
 
 CRemoteIPConfig StoredRemoteIp(const CAppSettings& settings)
@@ -91,29 +78,23 @@ CConfigurationPage1::CConfigurationPage1(CAppSettings& settings, CLogFile* pLogF
 
 QWidget* CConfigurationPage1::BuildGeneralGroup()
 {
-    QLineEdit* pPort = NumberEdit(1033, u"portEdit"_s);
-    QLineEdit* pTimeout = NumberEdit(1037, u"timeoutEdit"_s);
-    QLineEdit* pMaxUsers = NumberEdit(1036, u"maxUsersEdit"_s);
-    QLineEdit* pMaxPerAddress = NumberEdit(1039, u"maxIpConnectionsEdit"_s);
     auto* pWelcome = Identified(new QPlainTextEdit, 1038, u"welcomeEdit"_s);
     pWelcome->setTabChangesFocus(true);
     auto* pGoodbye = Identified(new QLineEdit, 1040, u"goodbyeEdit"_s);
 
     auto* pGroup = new QGroupBox(u"ㄧ般"_s);
     auto* pForm = new QFormLayout(pGroup);
-    pForm->addRow(u"命令連線通訊埠(&F)："_s, pPort);
-    pForm->addRow(u"連線逾時(分)："_s, pTimeout);
-    pForm->addRow(u"最大連線數："_s, pMaxUsers);
-    pForm->addRow(u"同一 IP 最大連線數："_s, pMaxPerAddress);
+    pForm->addRow(u"命令連線通訊埠(&F)："_s, m_Form.NewNumberEdit(1033, u"portEdit"_s, u"Port"));
+    pForm->addRow(u"連線逾時(分)："_s, m_Form.NewNumberEdit(1037, u"timeoutEdit"_s, u"Timeout"));
+    pForm->addRow(u"最大連線數："_s,
+                  m_Form.NewNumberEdit(1036, u"maxUsersEdit"_s, u"MaxUsers", Kind::Unsigned));
+    pForm->addRow(
+        u"同一 IP 最大連線數："_s,
+        m_Form.NewNumberEdit(1039, u"maxIpConnectionsEdit"_s, u"MaxIPConnections", Kind::Unsigned));
     pForm->addRow(new QLabel(u"伺服器連線歡迎詞："_s));
     pForm->addRow(pWelcome);
     pForm->addRow(new QLabel(u"離線問候語："_s));
     pForm->addRow(pGoodbye);
-
-    m_Form.Bind(pPort, u"Port", Kind::Integer);
-    m_Form.Bind(pTimeout, u"Timeout", Kind::Integer);
-    m_Form.Bind(pMaxUsers, u"MaxUsers", Kind::Unsigned);
-    m_Form.Bind(pMaxPerAddress, u"MaxIPConnections", Kind::Unsigned);
     m_Form.Bind(pWelcome, u"WelcomeMsg", Kind::Text);
     m_Form.Bind(pGoodbye, u"GoodbyeMsg", Kind::Text);
     return pGroup;
@@ -121,45 +102,36 @@ QWidget* CConfigurationPage1::BuildGeneralGroup()
 
 QWidget* CConfigurationPage1::BuildStartUpGroup()
 {
-    auto* pAutoActivate =
-        Identified(new QCheckBox(u"程式執行自動啟動伺服器"_s), 1043, u"autoActivateCheck"_s);
-    auto* pStartInTray =
-        Identified(new QCheckBox(u"啟動後自動最小化"_s), 1035, u"startInTrayCheck"_s);
-    m_pLaunchOnStartup =
-        Identified(new QCheckBox(u"開機自動執行"_s), 1034, u"launchOnStartupCheck"_s);
-    m_pLaunchOnStartup->hide();
-
     auto* pGroup = new QGroupBox(u"啟動設定"_s);
     auto* pLayout = new QVBoxLayout(pGroup);
-    pLayout->addWidget(pAutoActivate);
-    pLayout->addWidget(pStartInTray);
+    pLayout->addWidget(m_Form.NewCheckBox(u"程式執行自動啟動伺服器"_s, 1043, u"autoActivateCheck"_s,
+                                          u"AutoActivate"));
+    pLayout->addWidget(
+        m_Form.NewCheckBox(u"啟動後自動最小化"_s, 1035, u"startInTrayCheck"_s, u"StartInTray"));
+    m_pLaunchOnStartup =
+        m_Form.NewCheckBox(u"開機自動執行"_s, 1034, u"launchOnStartupCheck"_s, u"LaunchOnStartup");
+    m_pLaunchOnStartup->hide();
     pLayout->addWidget(m_pLaunchOnStartup);
-
-    m_Form.Bind(pAutoActivate, u"AutoActivate", Kind::Check);
-    m_Form.Bind(pStartInTray, u"StartInTray", Kind::Check);
-    m_Form.Bind(m_pLaunchOnStartup, u"LaunchOnStartup", Kind::Check);
     return pGroup;
 }
 
 QWidget* CConfigurationPage1::BuildLogGroup()
 {
-    auto* pLevel = Identified(new QComboBox, 2014, u"logLevelList"_s);
-    pLevel->addItems({u"無"_s, u"錯誤"_s, u"警告"_s, u"常態追蹤"_s});
-    QPushButton* pView = Button(u"檢視(&V)..."_s, 1058, u"viewLogButton"_s);
-    QPushButton* pClear = Button(u"清除(&E)..."_s, 1059, u"clearLogButton"_s);
+    auto* pView = Identified(new QPushButton(u"檢視(&V)..."_s), 1058, u"viewLogButton"_s);
+    auto* pClear = Identified(new QPushButton(u"清除(&E)..."_s), 1059, u"clearLogButton"_s);
     connect(pView, &QPushButton::clicked, this, &CConfigurationPage1::ViewLog);
     connect(pClear, &QPushButton::clicked, this, &CConfigurationPage1::ClearLog);
 
     auto* pGroup = new QGroupBox(u"系統紀錄"_s);
     auto* pForm = new QFormLayout(pGroup);
-    pForm->addRow(u"紀錄等級："_s, pLevel);
+    pForm->addRow(u"紀錄等級："_s,
+                  m_Form.NewDropDownList({u"無"_s, u"錯誤"_s, u"警告"_s, u"常態追蹤"_s}, 2014,
+                                         u"logLevelList"_s, u"LogLevel"));
     auto* pButtons = new QHBoxLayout;
     pButtons->addStretch();
     pButtons->addWidget(pView);
     pButtons->addWidget(pClear);
     pForm->addRow(pButtons);
-
-    m_Form.Bind(pLevel, u"LogLevel", Kind::ListIndex);
     return pGroup;
 }
 
@@ -169,27 +141,22 @@ QWidget* CConfigurationPage1::BuildPassiveGroup()
     m_pAddress->setEditable(true);
     m_pAddress->setInsertPolicy(QComboBox::NoInsert);
     m_pAddress->addItems(QStringList{u"default"_s, u"由外部伺服器取得"_s} + LocalIPv4Addresses());
-    m_pRemoteIp = Button(u"設定..."_s, 1115, u"remoteIpButton"_s);
+    m_Form.Bind(m_pAddress, u"Address", Kind::Text);
+    m_pRemoteIp = Identified(new QPushButton(u"設定..."_s), 1115, u"remoteIpButton"_s);
     connect(m_pRemoteIp, &QPushButton::clicked, this, &CConfigurationPage1::EditRemoteIp);
-    QLineEdit* pMinPort = NumberEdit(1041, u"minPassivePortEdit"_s);
-    QLineEdit* pMaxPort = NumberEdit(1042, u"maxPassivePortEdit"_s);
 
     auto* pAddressRow = new QHBoxLayout;
     pAddressRow->addWidget(m_pAddress, 1);
     pAddressRow->addWidget(m_pRemoteIp);
     auto* pRangeRow = new QHBoxLayout;
-    pRangeRow->addWidget(pMinPort);
+    pRangeRow->addWidget(m_Form.NewNumberEdit(1041, u"minPassivePortEdit"_s, u"MinPassivePort"));
     pRangeRow->addWidget(new QLabel(u"-"_s));
-    pRangeRow->addWidget(pMaxPort);
+    pRangeRow->addWidget(m_Form.NewNumberEdit(1042, u"maxPassivePortEdit"_s, u"MaxPassivePort"));
     pRangeRow->addStretch();
     auto* pGroup = new QGroupBox(u"被動模式 (PASV) 設定"_s);
     auto* pForm = new QFormLayout(pGroup);
     pForm->addRow(u"連線 IP 位址："_s, pAddressRow);
     pForm->addRow(u"通訊埠範圍："_s, pRangeRow);
-
-    m_Form.Bind(m_pAddress, u"Address", Kind::Text);
-    m_Form.Bind(pMinPort, u"MinPassivePort", Kind::Integer);
-    m_Form.Bind(pMaxPort, u"MaxPassivePort", Kind::Integer);
     return pGroup;
 }
 

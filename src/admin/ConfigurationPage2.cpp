@@ -18,15 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 using Kind = CSettingsForm::Kind;
-
-constexpr int NumberWidth = 70;
-
-QComboBox* DropDownList(const QStringList& items, int nControlId, const QString& name)
-{
-    auto* pList = Identified(new QComboBox, nControlId, name);
-    pList->addItems(items);
-    return pList;
-}
 } // namespace
 
 CConfigurationPage2::CConfigurationPage2(const CAppSettings& settings, QWidget* parent)
@@ -52,13 +43,9 @@ CConfigurationPage2::CConfigurationPage2(const CAppSettings& settings, QWidget* 
 QWidget* CConfigurationPage2::BuildGeneralGroup()
 {
     m_pDefaultHome = Identified(new QLineEdit, 1044, u"defaultHomeEdit"_s);
+    m_Form.Bind(m_pDefaultHome, u"DefaultHome", Kind::Text);
     auto* pBrowse = Identified(new QPushButton(u"瀏覽(&B)..."_s), 1019, u"browseHomeButton"_s);
     connect(pBrowse, &QPushButton::clicked, this, &CConfigurationPage2::BrowseForHome);
-    auto* pDeleteIncomplete =
-        Identified(new QCheckBox(u"刪除上傳不完整的檔案"_s), 1150, u"deleteIncompleteCheck"_s);
-    auto* pQuotaOverflow = Identified(new QCheckBox(u"允許超過容量限制的當次上傳完成"_s), 1151,
-                                      u"quotaOverflowCheck"_s);
-    auto* pUtf8 = Identified(new QCheckBox(u"啟用 UTF8 支援 "_s), 1166, u"utf8Check"_s);
 
     auto* pHomeLabel = new QLabel(u"預設根目錄(&D)："_s);
     pHomeLabel->setBuddy(m_pDefaultHome);
@@ -69,65 +56,48 @@ QWidget* CConfigurationPage2::BuildGeneralGroup()
     auto* pLayout = new QVBoxLayout(pGroup);
     pLayout->addWidget(pHomeLabel);
     pLayout->addLayout(pHomeRow);
-    pLayout->addWidget(pDeleteIncomplete);
-    pLayout->addWidget(pQuotaOverflow);
-    pLayout->addWidget(pUtf8);
-
-    m_Form.Bind(m_pDefaultHome, u"DefaultHome", Kind::Text);
-    m_Form.Bind(pDeleteIncomplete, u"DeleteIncompleteUploads", Kind::Check);
-    m_Form.Bind(pQuotaOverflow, u"AllowQuotaOverflow", Kind::Check);
-    m_Form.Bind(pUtf8, u"EnableUtf8Option", Kind::Check);
+    pLayout->addWidget(m_Form.NewCheckBox(u"刪除上傳不完整的檔案"_s, 1150,
+                                          u"deleteIncompleteCheck"_s, u"DeleteIncompleteUploads"));
+    pLayout->addWidget(m_Form.NewCheckBox(u"允許超過容量限制的當次上傳完成"_s, 1151,
+                                          u"quotaOverflowCheck"_s, u"AllowQuotaOverflow"));
+    pLayout->addWidget(
+        m_Form.NewCheckBox(u"啟用 UTF8 支援 "_s, 1166, u"utf8Check"_s, u"EnableUtf8Option"));
     return pGroup;
 }
 
 QWidget* CConfigurationPage2::BuildListingGroup()
 {
-    auto* pHidden = Identified(new QCheckBox(u"顯示隱藏檔"_s), 1107, u"showHiddenCheck"_s);
-    QComboBox* pTimeFormat =
-        DropDownList({u"本地時間"_s, u"全球標準時間 (UTC)"_s}, 1164, u"timeFormatList"_s);
-
     auto* pGroup = new QGroupBox(u"目錄格式"_s);
     auto* pForm = new QFormLayout(pGroup);
-    pForm->addRow(pHidden);
-    pForm->addRow(u"時間格式："_s, pTimeFormat);
-
-    m_Form.Bind(pHidden, u"ShowHiddenFiles", Kind::Check);
-    m_Form.Bind(pTimeFormat, u"TimeFormat", Kind::ListIndex);
+    pForm->addRow(
+        m_Form.NewCheckBox(u"顯示隱藏檔"_s, 1107, u"showHiddenCheck"_s, u"ShowHiddenFiles"));
+    pForm->addRow(u"時間格式："_s,
+                  m_Form.NewDropDownList({u"本地時間"_s, u"全球標準時間 (UTC)"_s}, 1164,
+                                         u"timeFormatList"_s, u"TimeFormat"));
     return pGroup;
 }
 
 QWidget* CConfigurationPage2::BuildInterfaceGroup()
 {
-    auto* pStatistics =
-        Identified(new QCheckBox(u"啟用上傳/下載統計"_s), 1123, u"enableStatisticsCheck"_s);
-    auto* pProgress =
-        Identified(new QCheckBox(u"顯示線上使用者檔案傳遞進度"_s), 1114, u"enableProgressCheck"_s);
-    auto* pSpeed =
-        Identified(new QCheckBox(u"顯示線上使用者平均傳遞速度"_s), 1168, u"displaySpeedCheck"_s);
-    QComboBox* pDefaultPage =
-        DropDownList({u"首頁"_s, u"系統即時訊息"_s, u"帳號管理"_s, u"系統設定"_s, u"安全設定"_s,
-                      u"線上使用者"_s, u"統計資料"_s, u"訪客留言"_s},
-                     1171, u"defaultPageList"_s);
-    QLineEdit* pInterval = NewNumberEdit(1153, u"statisticsIntervalEdit"_s);
-    pInterval->setFixedWidth(NumberWidth);
-
     auto* pIntervalRow = new QHBoxLayout;
-    pIntervalRow->addWidget(pInterval);
+    pIntervalRow->addWidget(
+        m_Form.NewNumberEdit(1153, u"statisticsIntervalEdit"_s, u"StatisticsInterval"));
     pIntervalRow->addWidget(new QLabel(u"秒"_s));
     pIntervalRow->addStretch();
     auto* pGroup = new QGroupBox(u"操作介面"_s);
     auto* pForm = new QFormLayout(pGroup);
-    pForm->addRow(pStatistics);
-    pForm->addRow(pProgress);
-    pForm->addRow(pSpeed);
-    pForm->addRow(u"預設起始畫面："_s, pDefaultPage);
+    pForm->addRow(m_Form.NewCheckBox(u"啟用上傳/下載統計"_s, 1123, u"enableStatisticsCheck"_s,
+                                     u"EnableStatistics"));
+    pForm->addRow(m_Form.NewCheckBox(u"顯示線上使用者檔案傳遞進度"_s, 1114,
+                                     u"enableProgressCheck"_s, u"EnableProgress"));
+    pForm->addRow(m_Form.NewCheckBox(u"顯示線上使用者平均傳遞速度"_s, 1168, u"displaySpeedCheck"_s,
+                                     u"DisplaySpeed"));
+    pForm->addRow(
+        u"預設起始畫面："_s,
+        m_Form.NewDropDownList({u"首頁"_s, u"系統即時訊息"_s, u"帳號管理"_s, u"系統設定"_s,
+                                u"安全設定"_s, u"線上使用者"_s, u"統計資料"_s, u"訪客留言"_s},
+                               1171, u"defaultPageList"_s, u"DefaultPage"));
     pForm->addRow(u"統計資料更新頻率："_s, pIntervalRow);
-
-    m_Form.Bind(pStatistics, u"EnableStatistics", Kind::Check);
-    m_Form.Bind(pProgress, u"EnableProgress", Kind::Check);
-    m_Form.Bind(pSpeed, u"DisplaySpeed", Kind::Check);
-    m_Form.Bind(pDefaultPage, u"DefaultPage", Kind::ListIndex);
-    m_Form.Bind(pInterval, u"StatisticsInterval", Kind::Integer);
     return pGroup;
 }
 

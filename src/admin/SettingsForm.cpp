@@ -11,6 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr QStringView kSettings = u"Settings";
+constexpr int NumberWidth = 70;
 
 // Line breaks are CR LF in the file and in the greeting the server sends.
 QString FromEditor(const QString& text)
@@ -62,6 +63,32 @@ void CSettingsForm::Bind(QWidget* pControl, QStringView key, Kind kind)
 {
     m_Bindings.push_back({pControl, key, kind, {}});
     WatchEdits(pControl);
+}
+
+QCheckBox* CSettingsForm::NewCheckBox(const QString& text, int nControlId, const QString& name,
+                                      QStringView key)
+{
+    auto* pCheck = Identified(new QCheckBox(text), nControlId, name);
+    Bind(pCheck, key, Kind::Check);
+    return pCheck;
+}
+
+QLineEdit* CSettingsForm::NewNumberEdit(int nControlId, const QString& name, QStringView key,
+                                        Kind kind)
+{
+    QLineEdit* pEdit = ::NewNumberEdit(nControlId, name);
+    pEdit->setFixedWidth(NumberWidth);
+    Bind(pEdit, key, kind);
+    return pEdit;
+}
+
+QComboBox* CSettingsForm::NewDropDownList(const QStringList& items, int nControlId,
+                                          const QString& name, QStringView key)
+{
+    auto* pList = Identified(new QComboBox, nControlId, name);
+    pList->addItems(items);
+    Bind(pList, key, Kind::ListIndex);
+    return pList;
 }
 
 void CSettingsForm::WatchEdits(QWidget* pControl)

@@ -6,6 +6,9 @@
 #include <QStringView>
 #include <vector>
 
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
 class QWidget;
 
 // The controls of a configuration tab, each bound to a key of the Settings
@@ -33,6 +36,14 @@ public:
 
     // `key` must live as long as the form (a literal).
     void Bind(QWidget* pControl, QStringView key, Kind kind);
+    // Controls made and bound at once, each with its control id and a
+    // descriptive object name.
+    QCheckBox* NewCheckBox(const QString& text, int nControlId, const QString& name,
+                           QStringView key);
+    QLineEdit* NewNumberEdit(int nControlId, const QString& name, QStringView key,
+                             Kind kind = Kind::Integer);
+    QComboBox* NewDropDownList(const QStringList& items, int nControlId, const QString& name,
+                               QStringView key);
 
     // Fills the fields from the file.
     void LoadFields(const CAppSettings& settings);

@@ -31,10 +31,12 @@ QLabel* Text(const QString& text)
     return pLabel;
 }
 
-QWizardPage* NewPage(const QString& title, QVBoxLayout*& rLayout)
+// `look` is MakeOuterPage or MakeInnerPage.
+QWizardPage* NewPage(const QString& title, void (*look)(QWizardPage&), QVBoxLayout*& rLayout)
 {
     auto* pPage = new QWizardPage;
     pPage->setTitle(title);
+    look(*pPage);
     rLayout = new QVBoxLayout(pPage);
     return pPage;
 }
@@ -63,8 +65,7 @@ void AddChoices(QVBoxLayout& layout, int nGroupId, QRadioButton* pFirst, QRadioB
 QWizardPage* CSetupWizardSheet::BuildWelcomePage()
 {
     QVBoxLayout* pLayout = nullptr;
-    QWizardPage* pPage = NewPage(u"歡迎使用 Quillon Tarvex 檔案伺服器"_s, pLayout);
-    MakeOuterPage(*pPage);
+    QWizardPage* pPage = NewPage(u"歡迎使用 Quillon Tarvex 檔案伺服器"_s, MakeOuterPage, pLayout);
     pLayout->addWidget(Text(u"歡迎使用 Quillon Tarvex 系統設定精靈，以下幾個步驟，將協助您完成 "
                             u"Tarvex 檔案伺服器的基本設定，包括："_s));
     pLayout->addWidget(Text(u"◎ FTP 命令通訊埠\n◎ 網際網路連線模式\n"
@@ -78,8 +79,7 @@ QWizardPage* CSetupWizardSheet::BuildWelcomePage()
 QWizardPage* CSetupWizardSheet::BuildPortPage()
 {
     QVBoxLayout* pLayout = nullptr;
-    QWizardPage* pPage = NewPage(u"設定 FTP 通訊埠"_s, pLayout);
-    MakeInnerPage(*pPage);
+    QWizardPage* pPage = NewPage(u"設定 FTP 通訊埠"_s, MakeInnerPage, pLayout);
     m_pPort = NumberEdit(1033, u"portEdit"_s, u"21"_s);
     pLayout->addWidget(Text(u"請輸入您要用來接受 FTP 命令連線的通訊埠。\n\n標準 FTP 預設值為 21 "
                             u"，您可以保留預設值，或使用任何符合 TCP/IP 標準的通訊埠。"_s));
@@ -93,8 +93,7 @@ QWizardPage* CSetupWizardSheet::BuildPortPage()
 QWizardPage* CSetupWizardSheet::BuildConnectionPage()
 {
     QVBoxLayout* pLayout = nullptr;
-    QWizardPage* pPage = NewPage(u"選擇網際網路連線模式"_s, pLayout);
-    MakeInnerPage(*pPage);
+    QWizardPage* pPage = NewPage(u"選擇網際網路連線模式"_s, MakeInnerPage, pLayout);
     m_pDirect = Named(new QRadioButton(u"沒有，我的電腦直接對外連線。"_s), u"directRadio"_s);
     m_pRouted =
         Named(new QRadioButton(u"是的，待會我會自行設定防火牆 (或寬頻分享器) 的通訊埠對應。"_s),
@@ -109,8 +108,7 @@ QWizardPage* CSetupWizardSheet::BuildConnectionPage()
 QWizardPage* CSetupWizardSheet::BuildPortMappingPage()
 {
     QVBoxLayout* pLayout = nullptr;
-    QWizardPage* pPage = NewPage(u"設定通訊埠對應"_s, pLayout);
-    MakeInnerPage(*pPage);
+    QWizardPage* pPage = NewPage(u"設定通訊埠對應"_s, MakeInnerPage, pLayout);
     m_pMappingLine = Identified(Text(QString()), 1104, u"portMappingLine"_s);
     m_pExternalAddress =
         Named(new QRadioButton(u"請幫我由外部伺服器自動取得"_s), u"externalAddressRadio"_s);
@@ -152,8 +150,7 @@ QWizardPage* CSetupWizardSheet::BuildPortMappingPage()
 QWizardPage* CSetupWizardSheet::BuildFinishPage()
 {
     QVBoxLayout* pLayout = nullptr;
-    QWizardPage* pPage = NewPage(u"完成"_s, pLayout);
-    MakeOuterPage(*pPage);
+    QWizardPage* pPage = NewPage(u"完成"_s, MakeOuterPage, pLayout);
     m_pRunAccountWizard =
         Identified(new QCheckBox(u"執行帳號設定精靈"_s), 1140, u"runAccountWizardCheck"_s);
     m_pRunAccountWizard->setChecked(true);

@@ -3,6 +3,7 @@
 #include "foundation/LogFile.h"
 #include "gui/AdminWindowFixture.h"
 #include "protocol/TinyHttpServer.h"
+#include "support/UrlCatcher.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,18 +16,6 @@
 #include <functional>
 
 using namespace Qt::StringLiterals;
-
-// Stands in for the desktop's viewer of local files.
-class LogViewCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void Open(const QUrl& url) { opened << url; }
-};
 
 namespace {
 constexpr QStringView kSettings = u"Settings";
@@ -142,7 +131,7 @@ class TestConfigurationPage : public QObject
 private:
     AdminWindowFixture m_Fixture;
     QTemporaryDir m_ConfigHome;
-    LogViewCatcher m_Catcher;
+    UrlCatcher m_Catcher;
 
     CApplicationDlg& OpenPage(const QString& extraSettings = {})
     {

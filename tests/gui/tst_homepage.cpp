@@ -5,6 +5,7 @@
 #include "controls/ButtonST.h"
 #include "controls/TaskPane.h"
 #include "gui/AdminWindowFixture.h"
+#include "support/UrlCatcher.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -17,18 +18,6 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-// Stands in for the desktop's viewer of local files.
-class FileOpenCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void Open(const QUrl& url) { opened << url; }
-};
 
 namespace {
 QUrl ExpectedManual(const QString& section = QString())
@@ -59,7 +48,7 @@ class TestHomePage : public QObject
 
 private:
     AdminWindowFixture m_Fixture;
-    FileOpenCatcher m_Catcher;
+    UrlCatcher m_Catcher;
 
     QWidget& homePage() { return *m_Fixture.Window().findChild<QWidget*>(u"homePage"_s); }
     CTaskPane& pane() { return *m_Fixture.Window().findChild<CTaskPane*>(u"taskPane"_s); }
