@@ -29,11 +29,6 @@ using Kind = CSettingsForm::Kind;
 
 constexpr QStringView kRemoteIP = u"RemoteIP";
 
-QString Caption()
-{
-    return u"Quillon Tarvex"_s;
-}
-
 CRemoteIPConfig StoredRemoteIp(const CAppSettings& settings)
 {
     CRemoteIPConfig values;
@@ -191,7 +186,7 @@ void CConfigurationPage1::UpdateAutostartEntry()
     if (!m_pLaunchOnStartup->isChecked())
         RemoveAutostartEntry();
     else if (!AddAutostartEntry())
-        CUserPrompts::ShowInformation(this, Caption(), u"無法將捷徑加入到啟動功能表！"_s);
+        CUserPrompts::ShowInformation(this, u"Quillon Tarvex"_s, u"無法將捷徑加入到啟動功能表！"_s);
 }
 
 void CConfigurationPage1::ViewLog()

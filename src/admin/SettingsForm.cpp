@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -145,7 +147,7 @@ void CSettingsForm::ReadControls(const QWidget* pEdited)
     }
 }
 
-bool CSettingsForm::ReadControl(Binding& rBinding) const
+bool CSettingsForm::ReadControl(Binding& rBinding)
 {
     const QString text = ControlText(rBinding.pControl, rBinding.kind);
     if (!IsNumber(rBinding.kind)) {
@@ -170,11 +172,6 @@ int CSettingsForm::Number(QStringView key) const
     return Field(key).toInt();
 }
 
-bool CSettingsForm::IsSet(QStringView key) const
-{
-    return Field(key) == u"1";
-}
-
 void CSettingsForm::SetField(QStringView key, const QString& strValue)
 {
     if (Binding* pBinding = Find(key))
@@ -192,16 +189,14 @@ void CSettingsForm::AppendFields(QList<CAppSettings::NamedText>& rValues) const
         rValues.append({binding.key, binding.strField});
 }
 
-CSettingsForm::Binding* CSettingsForm::Find(QStringView key)
-{
-    for (Binding& binding : m_Bindings) {
-        if (binding.key == key)
-            return &binding;
-    }
-    return nullptr;
-}
-
 const CSettingsForm::Binding* CSettingsForm::Find(QStringView key) const
 {
-    return const_cast<CSettingsForm*>(this)->Find(key);
+    const auto found = std::find_if(m_Bindings.cbegin(), m_Bindings.cend(),
+                                    [key](const Binding& binding) { return binding.key == key; });
+    return found == m_Bindings.cend() ? nullptr : &*found;
+}
+
+CSettingsForm::Binding* CSettingsForm::Find(QStringView key)
+{
+    return const_cast<Binding*>(std::as_const(*this).Find(key));
 }

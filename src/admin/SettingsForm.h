@@ -56,7 +56,6 @@ public:
 
     QString Field(QStringView key) const;
     int Number(QStringView key) const;
-    bool IsSet(QStringView key) const;
     void SetField(QStringView key, const QString& strValue);
     void SetNumber(QStringView key, int nValue);
 
@@ -78,7 +77,8 @@ private:
 
     void WatchEdits(QWidget* pControl);
     void ReportEdit(QWidget* pControl);
-    bool ReadControl(Binding& rBinding) const;
+    // False when the control holds no number where one belongs.
+    static bool ReadControl(Binding& rBinding);
     Binding* Find(QStringView key);
     const Binding* Find(QStringView key) const;
 
