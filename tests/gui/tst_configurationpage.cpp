@@ -389,6 +389,22 @@ private slots:
         QCOMPARE(m_Fixture.Server().GetRemoteIPConfig().strPassword, storedPassword);
     }
 
+    // An interval set by hand in minutes has no choice in the list and
+    // survives OK.
+    void unlistedIntervalKept()
+    {
+        OpenPage(u"Address=%1\n[RemoteIP]\nInterval=60\n"_s.arg(External));
+        int nShown = 0;
+        CUserPrompts::QueueDialog([&](QDialog& dialog) {
+            nShown = AdminWindowFixture::FindIn<QComboBox>(dialog, 1117)->currentIndex();
+            dialog.findChild<QPushButton*>(u"okButton"_s)->click();
+            return dialog.result();
+        });
+        Widget<QPushButton>(RemoteIpId).click();
+        QCOMPARE(nShown, -1);
+        QCOMPARE(m_Fixture.Settings().GetInt(kRemoteIP, u"Interval"), 60);
+    }
+
     // "立即更新" refreshes the address with the values stored before the
     // dialog opened, not with those typed into it.
     void refreshNowUsesStoredValues()
