@@ -37,7 +37,7 @@ QUrl SupportUrl()
     return ManualUrl(u"support"_s);
 }
 
-bool OpenWithDesktop(QWidget* pParent, const QUrl& url)
+bool OpenWithDesktop(QWidget* pParent, const QUrl& url, const QString& caption)
 {
     const QString shown = url.isLocalFile() ? url.toLocalFile() : url.toString();
     QString problem;
@@ -47,6 +47,6 @@ bool OpenWithDesktop(QWidget* pParent, const QUrl& url)
         problem = u"無法正常執行%1！"_s.arg(shown);
     if (problem.isEmpty())
         return true;
-    CUserPrompts::ShowWarning(pParent, u"Quillon Tarvex"_s, problem);
+    CUserPrompts::ShowWarning(pParent, caption, problem);
     return false;
 }

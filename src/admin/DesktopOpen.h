@@ -17,5 +17,7 @@ QUrl SupportUrl();
 
 // Opens `url` with the desktop's handler (the browser for a page, the
 // desktop's viewer for a file). A local file that does not exist, or a url
-// the desktop cannot open, is reported to the operator; false then.
-bool OpenWithDesktop(QWidget* pParent, const QUrl& url);
+// the desktop cannot open, is reported to the operator in a box with
+// `caption`; false then.
+bool OpenWithDesktop(QWidget* pParent, const QUrl& url,
+                     const QString& caption = QStringLiteral("Quillon Tarvex"));

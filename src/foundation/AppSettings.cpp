@@ -221,10 +221,26 @@ bool CAppSettings::WriteText(QStringView section, QStringView key, const QString
 
 bool CAppSettings::WriteNumbers(QStringView section, const QList<NamedNumber>& values)
 {
+    QList<std::pair<QStringView, QString>> texts;
+    for (const NamedNumber& value : values)
+        texts.append({value.key, QString::number(value.nValue)});
+    return WriteChanges(section, texts);
+}
+
+bool CAppSettings::WriteTexts(QStringView section, const QList<NamedText>& values)
+{
+    QList<std::pair<QStringView, QString>> texts;
+    for (const NamedText& value : values)
+        texts.append({value.key, value.strValue});
+    return WriteChanges(section, texts);
+}
+
+bool CAppSettings::WriteChanges(QStringView section, const QList<std::pair<QStringView, QString>>& values)
+{
     QList<std::pair<Location, QString>> changes;
-    for (const NamedNumber& value : values) {
-        Q_ASSERT_X(IsWritableName(section) && IsWritableName(value.key), "CAppSettings", "a name the file cannot hold");
-        changes.append({Locate(section, value.key), QString::number(value.nValue)});
+    for (const auto& [key, text] : values) {
+        Q_ASSERT_X(IsWritableName(section) && IsWritableName(key), "CAppSettings", "a name the file cannot hold");
+        changes.append({Locate(section, key), text});
     }
     const QMutexLocker locker(&g_writeLock);
     return WriteLocked(changes);

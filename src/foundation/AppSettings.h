@@ -60,6 +60,15 @@ public:
     // that a reader, or the file left by a crash, has all of them or none.
     bool WriteNumbers(QStringView section, const QList<NamedNumber>& values);
 
+    struct NamedText
+    {
+        QStringView key;
+        QString strValue;
+    };
+    // Several texts of one section in a single replacement of the file, as
+    // WriteNumbers does for numbers.
+    bool WriteTexts(QStringView section, const QList<NamedText>& values);
+
     // Reads the 64-bit `key`, taking as its default the value left in the
     // older 32-bit `legacyKey` (widened with its sign), and sets `legacyKey`
     // to 0 so the value is not counted twice. One step under the write lock.
@@ -79,6 +88,7 @@ private:
     bool WriteText(QStringView section, QStringView key, const QString& text);
     bool WriteTextLocked(QStringView section, QStringView key, const QString& text);
     bool WriteLocked(const QList<std::pair<Location, QString>>& changes);
+    bool WriteChanges(QStringView section, const QList<std::pair<QStringView, QString>>& values);
 
     // Written by the main thread at start-up before other threads exist;
     // only read after that, so it needs no lock.

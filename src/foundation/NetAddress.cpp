@@ -69,12 +69,16 @@ QString FirstPublicAddress(const QStringList& addresses)
     return {};
 }
 
-bool GetLocalIPAddress(QString& address)
+QStringList LocalIPv4Addresses()
 {
     char hostName[HOST_NAME_MAX + 1] = {};
-    address.clear();
     if (gethostname(hostName, sizeof hostName - 1) != 0)
-        return false;
-    address = FirstPublicAddress(ResolveIPv4Addresses(QString::fromLocal8Bit(hostName)));
+        return {};
+    return ResolveIPv4Addresses(QString::fromLocal8Bit(hostName));
+}
+
+bool GetLocalIPAddress(QString& address)
+{
+    address = FirstPublicAddress(LocalIPv4Addresses());
     return !address.isEmpty();
 }

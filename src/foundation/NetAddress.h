@@ -20,6 +20,10 @@ bool IsPrivateAddress(const QString& address);
 // empty when it cannot be resolved.
 QStringList ResolveIPv4Addresses(const QString& hostName);
 
+// The IPv4 addresses of this machine's host name, as the resolver orders
+// them; empty when it cannot be resolved.
+QStringList LocalIPv4Addresses();
+
 // The first of `addresses` that is not private; empty when there is none.
 QString FirstPublicAddress(const QStringList& addresses);
 

@@ -41,6 +41,8 @@ public:
     // A port that wins over the Port setting at every apply (a command-line
     // choice for one run); nullopt: the setting.
     void SetPortOverride(std::optional<int> nPort) { m_nPortOverride = nPort; }
+    // The trace log the host writes to; null when there is none.
+    CLogFile* LogFile() const { return m_pLogFile; }
 
     // The apply step: every server setting read from Tarvex.ini and pushed
     // into the server, the trace log's level and the code page included.

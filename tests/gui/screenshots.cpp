@@ -16,14 +16,18 @@
 #include "protocol/DataChannel.h"
 #include "server/EventsFile.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTimer>
+#include <QWizard>
 #include <cstdio>
 #include <list>
 
@@ -33,6 +37,11 @@ namespace {
 constexpr int CategoryId = 1124;
 constexpr int UserDownloadRecords = 2;
 constexpr int OnlineUsersListId = 1001;
+constexpr int ConfigurationTabsId = 1152;
+constexpr int PassiveAddressId = 1090;
+constexpr int ExternalAddressItem = 1;
+constexpr int RemoteIpButtonId = 1115;
+constexpr int WizardPortId = 1033;
 constexpr int SlowSpeedKBps = 1024;
 constexpr qsizetype LargeFileSize = 24 * 1024 * 1024;
 // Enough of the large download for its bar to show clearly.
@@ -62,7 +71,7 @@ public:
     {
         return OpenWindow() && AddAccounts() && WriteFiles() && RunClients() && ShootPages() &&
                ShootSecurity() && ShootTrayMenu() && ShootAbout() && ShootServerAddress() &&
-               ShootEventActions();
+               ShootConfiguration() && ShootEventActions() && ShootSetupWizard();
     }
 
 private:
@@ -303,13 +312,14 @@ private:
         return rows;
     }
 
-    // The tab alone, until the configuration page hosts it; events.xml is
-    // written only now, so the clients above started no program.
+    // The tab in a window of its own that takes the main window's style
+    // sheet: the page's own tab read events.xml when the window opened, and
+    // the file is written only now, so that the clients above started no
+    // program.
     bool ShootEventActions()
     {
         if (!WriteEventRows(CFTPServer::EventsFilePath(), OperatorEventRows()))
             return Fail("events.xml could not be written");
-        // A window of its own that takes the main window's style sheet.
         CConfigurationPage3 tab(m_Fixture.Server(), &m_Fixture.Window());
         tab.setWindowFlag(Qt::Window);
         tab.resize(680, 460);
@@ -325,6 +335,54 @@ private:
         });
         tab.findChild<QPushButton*>(u"editEventButton"_s)->click();
         return bSaved || Fail("no event properties dialog");
+    }
+
+    // Both tabs, with the external address chosen so that its dialog can
+    // open, and the dialog itself.
+    bool ShootConfiguration()
+    {
+        CApplicationDlg& window = m_Fixture.Window();
+        window.ShowPage(PageType::Configuration);
+        m_Fixture.Find<QComboBox>(PassiveAddressId)->setCurrentIndex(ExternalAddressItem);
+        auto* pTabs = m_Fixture.Find<QWidget>(ConfigurationTabsId);
+        auto* pTabBar = pTabs->findChild<QTabBar*>();
+        if (!Save(window, u"configuration-general"_s))
+            return false;
+        pTabBar->setCurrentIndex(1);
+        const bool bAdvanced = Save(window, u"configuration-advanced"_s);
+        pTabBar->setCurrentIndex(0);
+        bool bDialog = false;
+        CUserPrompts::QueueDialog([this, &bDialog](QDialog& dialog) {
+            bDialog = QTest::qWaitForWindowExposed(&dialog) && Save(dialog, u"remote-ip"_s);
+            return int(QDialog::Rejected);
+        });
+        m_Fixture.Find<QAbstractButton>(RemoteIpButtonId)->click();
+        return bAdvanced && (bDialog || Fail("no external address dialog"));
+    }
+
+    // Every page of the setup wizard, through the router's page; the
+    // wizard is cancelled at the end.
+    bool ShootSetupWizard()
+    {
+        bool bShot = false;
+        CUserPrompts::QueueDialog([this, &bShot](QDialog& dialog) {
+            auto& wizard = static_cast<QWizard&>(dialog);
+            if (!QTest::qWaitForWindowExposed(&wizard))
+                return int(QDialog::Rejected);
+            bShot = Save(wizard, u"setup-wizard-1"_s);
+            wizard.next();
+            AdminWindowFixture::FindIn<QLineEdit>(wizard, WizardPortId)->setText(u"2121"_s);
+            bShot = bShot && Save(wizard, u"setup-wizard-2"_s);
+            wizard.next();
+            wizard.findChild<QAbstractButton*>(u"routedRadio"_s)->click();
+            bShot = bShot && Save(wizard, u"setup-wizard-3"_s);
+            wizard.next();
+            bShot = bShot && Save(wizard, u"setup-wizard-4"_s);
+            wizard.next();
+            bShot = bShot && Save(wizard, u"setup-wizard-5"_s);
+            return int(QDialog::Rejected);
+        });
+        return m_Fixture.Trigger(Command::SetupWizard) && (bShot || Fail("no setup wizard"));
     }
 
     QString m_OutputFolder;

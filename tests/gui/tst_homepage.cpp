@@ -5,6 +5,7 @@
 #include "controls/ButtonST.h"
 #include "controls/TaskPane.h"
 #include "gui/AdminWindowFixture.h"
+#include "support/UrlCatcher.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -17,18 +18,6 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-// Stands in for the desktop's viewer of local files.
-class FileOpenCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void Open(const QUrl& url) { opened << url; }
-};
 
 namespace {
 QUrl ExpectedManual(const QString& section = QString())
@@ -59,7 +48,7 @@ class TestHomePage : public QObject
 
 private:
     AdminWindowFixture m_Fixture;
-    FileOpenCatcher m_Catcher;
+    UrlCatcher m_Catcher;
 
     QWidget& homePage() { return *m_Fixture.Window().findChild<QWidget*>(u"homePage"_s); }
     CTaskPane& pane() { return *m_Fixture.Window().findChild<CTaskPane*>(u"taskPane"_s); }
@@ -75,12 +64,12 @@ private slots:
         QTest::addColumn<int>("controlId");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("command");
-        QTest::addColumn<int>("page"); // None: the command shows no page
+        QTest::addColumn<int>("page"); // a wizard leaves the home page shown
         using namespace PageType;
         QTest::newRow("setup wizard")
-            << 1201 << u"系統組態設定精靈..."_s << Command::SetupWizard << None;
+            << 1201 << u"系統組態設定精靈..."_s << Command::SetupWizard << Home;
         QTest::newRow("account wizard")
-            << 1202 << u"新增帳號精靈..."_s << Command::AccountWizard << None;
+            << 1202 << u"新增帳號精靈..."_s << Command::AccountWizard << Home;
         QTest::newRow("configuration")
             << 1203 << u"系統組態設定"_s << Command::ShowConfiguration << Configuration;
         QTest::newRow("accounts") << 1204 << u"帳號管理設定"_s << Command::ShowAccounts << Accounts;
@@ -111,6 +100,8 @@ private slots:
         // A command the window cannot run yet greys its button.
         QCOMPARE(pButton->isEnabled(), pCommand->isEnabled());
         QSignalSpy triggered(pCommand, &QAction::triggered);
+        // A wizard the command opens is cancelled at once.
+        CUserPrompts::QueueDialog([](QDialog&) { return int(QDialog::Rejected); });
         QTest::mouseClick(pButton, Qt::LeftButton, {}, QPoint(24, 24));
         QCOMPARE(triggered.size(), pCommand->isEnabled() ? 1 : 0);
         QCOMPARE(window.VisiblePage(), pCommand->isEnabled() ? page : PageType::Home);

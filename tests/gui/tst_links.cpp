@@ -1,24 +1,13 @@
 #include "controls/ButtonST.h"
 #include "controls/StaticLink.h"
 #include "gui/PixelCheck.h"
+#include "support/UrlCatcher.h"
 
 #include <QDesktopServices>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-// Stands in for the desktop's web browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void Open(const QUrl& url) { opened << url; }
-};
 
 class TestLinks : public QObject
 {
