@@ -1,0 +1,26 @@
+#include "admin/WizardPageLayout.h"
+
+#include "admin/WizardPictures.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWizard>
+#include <QWizardPage>
+
+using namespace Qt::StringLiterals;
+
+void SetHeaderTitle(QWizardPage& page, const QString& title)
+{
+    page.setTitle(title);
+    // The wizard draws its header only for a page with a subtitle.
+    page.setSubTitle(u" "_s);
+    page.setPixmap(QWizard::LogoPixmap, WizardHeaderPicture());
+}
+
+QLabel* AddWizardText(QVBoxLayout& layout, const QString& text)
+{
+    auto* pLabel = new QLabel(text);
+    pLabel->setWordWrap(true);
+    layout.addWidget(pLabel);
+    return pLabel;
+}
