@@ -17,6 +17,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -48,11 +49,24 @@ public:
         SetAppDirectoryOverride({});
     }
 
-    CApplicationDlg& Open()
+    // Over a store without accounts the window offers the account wizard as
+    // soon as it is up; Open runs that offer at once, answered by
+    // `startUpWizard` (by default: cancelled), so no test meets the wizard
+    // later.
+    CApplicationDlg& Open(CUserPrompts::DialogAnswerer startUpWizard = {})
     {
         m_pServer = std::make_unique<CFTPServer>();
         m_pHost = std::make_unique<CServerHost>(*m_pServer, m_Settings, nullptr);
+        QList<CUser> accounts;
+        m_pServer->GetUserManager().GetUserList(accounts);
+        if (accounts.isEmpty())
+            CUserPrompts::QueueDialog(startUpWizard ? std::move(startUpWizard)
+                                                    : [](QDialog&) { return int(QDialog::Rejected); });
         m_pWindow = std::make_unique<CApplicationDlg>(*m_pServer, *m_pHost, m_Settings);
+        if (accounts.isEmpty()) {
+            QCoreApplication::sendPostedEvents(
+                m_pWindow->findChild<QWidget*>(QStringLiteral("accountsPage")), QEvent::MetaCall);
+        }
         return *m_pWindow;
     }
 
