@@ -4,6 +4,7 @@
 // data folder, for the tests of its pages: Tarvex.ini is written first, the
 // window then opens on it, and the server listens on a port the system picks.
 
+#include "WindowMaker.h"
 #include "accounts/UserManager.h"
 #include "admin/ApplicationDlg.h"
 #include "admin/UserPrompts.h"
@@ -17,7 +18,6 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAction>
-#include <QDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -49,24 +49,13 @@ public:
         SetAppDirectoryOverride({});
     }
 
-    // Over a store without accounts the window offers the account wizard as
-    // soon as it is up; Open runs that offer at once, answered by
-    // `startUpWizard` (by default: cancelled), so no test meets the wizard
-    // later.
+    // `startUpWizard` answers the account wizard offered over an empty store
+    // (WindowMaker.h).
     CApplicationDlg& Open(CUserPrompts::DialogAnswerer startUpWizard = {})
     {
         m_pServer = std::make_unique<CFTPServer>();
         m_pHost = std::make_unique<CServerHost>(*m_pServer, m_Settings, nullptr);
-        QList<CUser> accounts;
-        m_pServer->GetUserManager().GetUserList(accounts);
-        if (accounts.isEmpty())
-            CUserPrompts::QueueDialog(startUpWizard ? std::move(startUpWizard)
-                                                    : [](QDialog&) { return int(QDialog::Rejected); });
-        m_pWindow = std::make_unique<CApplicationDlg>(*m_pServer, *m_pHost, m_Settings);
-        if (accounts.isEmpty()) {
-            QCoreApplication::sendPostedEvents(
-                m_pWindow->findChild<QWidget*>(QStringLiteral("accountsPage")), QEvent::MetaCall);
-        }
+        m_pWindow = MakeWindow(*m_pServer, *m_pHost, m_Settings, std::move(startUpWizard));
         return *m_pWindow;
     }
 

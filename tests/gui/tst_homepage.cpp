@@ -75,12 +75,12 @@ private slots:
         QTest::addColumn<int>("controlId");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("command");
-        QTest::addColumn<int>("page"); // None: the command shows no page
+        QTest::addColumn<int>("page"); // Home: the command shows no other page
         using namespace PageType;
         QTest::newRow("setup wizard")
-            << 1201 << u"系統組態設定精靈..."_s << Command::SetupWizard << None;
+            << 1201 << u"系統組態設定精靈..."_s << Command::SetupWizard << Home;
         QTest::newRow("account wizard")
-            << 1202 << u"新增帳號精靈..."_s << Command::AccountWizard << None;
+            << 1202 << u"新增帳號精靈..."_s << Command::AccountWizard << Home;
         QTest::newRow("configuration")
             << 1203 << u"系統組態設定"_s << Command::ShowConfiguration << Configuration;
         QTest::newRow("accounts") << 1204 << u"帳號管理設定"_s << Command::ShowAccounts << Accounts;
@@ -111,6 +111,8 @@ private slots:
         // A command the window cannot run yet greys its button.
         QCOMPARE(pButton->isEnabled(), pCommand->isEnabled());
         QSignalSpy triggered(pCommand, &QAction::triggered);
+        // A wizard the command opens is cancelled.
+        CUserPrompts::QueueDialog([](QDialog&) { return int(QDialog::Rejected); });
         QTest::mouseClick(pButton, Qt::LeftButton, {}, QPoint(24, 24));
         QCOMPARE(triggered.size(), pCommand->isEnabled() ? 1 : 0);
         QCOMPARE(window.VisiblePage(), pCommand->isEnabled() ? page : PageType::Home);
