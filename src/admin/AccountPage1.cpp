@@ -89,7 +89,9 @@ QWidget* CAccountPage1::BuildHomeGroup()
     pLayout->addWidget(pPathLabel, 0, 0);
     pLayout->addWidget(m_pHome, 0, 1);
     pLayout->addWidget(pBrowse, 0, 2);
-    pLayout->addWidget(new QLabel(u"權限(&S)："_s, pGroup), 1, 0, 1, 3);
+    auto* pRightsLabel = new QLabel(u"權限(&S)："_s, pGroup);
+    pRightsLabel->setBuddy(m_pRights);
+    pLayout->addWidget(pRightsLabel, 1, 0, 1, 3);
     pLayout->addWidget(m_pRights, 2, 0, 1, 3);
     pLayout->setColumnStretch(1, 1);
     return pGroup;

@@ -22,6 +22,7 @@ constexpr qint64 BytesPerKB = 1024;
 // below 2^63 once the KB are multiplied out.
 constexpr int SpeedDigits = 9;
 constexpr int SizeDigits = 15;
+constexpr int NumberBoxWidth = 140;
 
 QPushButton* NewButton(QWidget* pParent, const QString& text, const QString& name, int nControlId)
 {
@@ -77,6 +78,7 @@ QLineEdit* CAccountPage3::NewNumberBox(const QString& name, int nControlId, int 
     pBox->setProperty("controlId", nControlId);
     pBox->setValidator(new QRegularExpressionValidator(
         QRegularExpression(u"\\d{0,%1}"_s.arg(nDigits)), pBox));
+    pBox->setFixedWidth(NumberBoxWidth);
     connect(pBox, &QLineEdit::textEdited, this, &CAccountPage3::Edited);
     return pBox;
 }

@@ -20,6 +20,9 @@ CPermissionBoxes::CPermissionBoxes(const std::vector<Box>& boxes, QWidget* paren
         pLayout->addWidget(pCheck, i % nRows, i / nRows);
         m_Checks.append(pCheck);
     }
+    // A label naming the boxes leads to the first.
+    if (!m_Checks.isEmpty())
+        setFocusProxy(m_Checks.front());
 }
 
 std::vector<CPermissionBoxes::Box> CPermissionBoxes::EditorBoxes(int nFirstId)
