@@ -3,6 +3,7 @@
 #include "accounts/User.h"
 #include "admin/AccountControlIds.h"
 #include "admin/AccountRules.h"
+#include "admin/NamedControl.h"
 #include "admin/PermissionBoxes.h"
 #include "admin/UserPrompts.h"
 #include "controls/WidgetColor.h"
@@ -19,30 +20,30 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// At most 4 UTF-8 bytes a character: within the 512 bytes a hash takes.
+constexpr int MaxPasswordLength = 128;
+
 QCheckBox* NewCheck(QWidget* pParent, const QString& text, const QString& name, int nControlId)
 {
-    auto* pCheck = new QCheckBox(text, pParent);
-    pCheck->setObjectName(name);
-    pCheck->setProperty("controlId", nControlId);
-    return pCheck;
+    return NamedControl(new QCheckBox(text, pParent), name, nControlId);
 }
 } // namespace
 
 CAccountPage1::CAccountPage1(QWidget* parent)
-    : QWidget(parent), m_pPassword(new QLineEdit(this)),
+    : QWidget(parent),
+      m_pPassword(NamedControl(new QLineEdit(this), u"passwordField"_s, AccountControl::Password)),
       m_pDisabled(NewCheck(this, u"停用帳號(&L)"_s, u"disabledCheck"_s, AccountControl::Disabled)),
-      m_pChangePassword(NewCheck(this, u"允許使用者變更密碼(SITE PSWD)"_s,
-                                 u"changePasswordCheck"_s, AccountControl::AllowChangePassword)),
+      m_pChangePassword(NewCheck(this, u"允許使用者變更密碼(SITE PSWD)"_s, u"changePasswordCheck"_s,
+                                 AccountControl::AllowChangePassword)),
       m_pAdministrator(NewCheck(this, u"允許遠端管理(&A)"_s, u"administratorCheck"_s,
                                 AccountControl::Administrator)),
-      m_pHome(new QLineEdit(this)),
-      m_pRights(new CPermissionBoxes(CPermissionBoxes::EditorBoxes(AccountControl::HomeRights), this))
+      m_pHome(NamedControl(new QLineEdit(this), u"homeField"_s, AccountControl::HomePath)),
+      m_pRights(
+          new CPermissionBoxes(CPermissionBoxes::EditorBoxes(AccountControl::HomeRights), this))
 {
     m_pPassword->setEchoMode(QLineEdit::Password);
-    m_pPassword->setObjectName(u"passwordField"_s);
-    m_pPassword->setProperty("controlId", AccountControl::Password);
-    m_pHome->setObjectName(u"homeField"_s);
-    m_pHome->setProperty("controlId", AccountControl::HomePath);
+    // Longer passwords do not hash (User.h): the account would be locked.
+    m_pPassword->setMaxLength(MaxPasswordLength);
 
     connect(m_pPassword, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (!text.isEmpty())
@@ -82,9 +83,8 @@ QWidget* CAccountPage1::BuildHomeGroup()
     auto* pLayout = new QGridLayout(pGroup);
     auto* pPathLabel = new QLabel(u"路徑(&P)："_s, pGroup);
     pPathLabel->setBuddy(m_pHome);
-    auto* pBrowse = new QPushButton(u"瀏覽(&B)..."_s, pGroup);
-    pBrowse->setObjectName(u"browseHomeButton"_s);
-    pBrowse->setProperty("controlId", AccountControl::BrowseHome);
+    auto* pBrowse = NamedControl(new QPushButton(u"瀏覽(&B)..."_s, pGroup), u"browseHomeButton"_s,
+                                 AccountControl::BrowseHome);
     connect(pBrowse, &QPushButton::clicked, this, &CAccountPage1::BrowseHome);
     pLayout->addWidget(pPathLabel, 0, 0);
     pLayout->addWidget(m_pHome, 0, 1);
@@ -105,9 +105,9 @@ void CAccountPage1::Show(const CUser* pUser)
     m_pAdministrator->setChecked(pUser && pUser->m_bIsAdministrator);
     const CDirectory* pHome = nullptr;
     if (pUser) {
-        const auto found = std::find_if(pUser->m_DirectoryArray.cbegin(),
-                                        pUser->m_DirectoryArray.cend(),
-                                        [](const CDirectory& folder) { return folder.m_bIsHomeDir; });
+        const auto found =
+            std::find_if(pUser->m_DirectoryArray.cbegin(), pUser->m_DirectoryArray.cend(),
+                         [](const CDirectory& folder) { return folder.m_bIsHomeDir; });
         if (found != pUser->m_DirectoryArray.cend())
             pHome = &*found;
     }

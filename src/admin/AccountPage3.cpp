@@ -3,6 +3,7 @@
 #include "accounts/User.h"
 #include "admin/AccountControlIds.h"
 #include "admin/AddFileExtensionDlg.h"
+#include "admin/NamedControl.h"
 #include "admin/UserPrompts.h"
 
 #include <QGridLayout>
@@ -26,20 +27,34 @@ constexpr int NumberBoxWidth = 140;
 
 QPushButton* NewButton(QWidget* pParent, const QString& text, const QString& name, int nControlId)
 {
-    auto* pButton = new QPushButton(text, pParent);
-    pButton->setObjectName(name);
-    pButton->setProperty("controlId", nControlId);
-    return pButton;
+    return NamedControl(new QPushButton(text, pParent), name, nControlId);
 }
 
-void AddNumberRow(QGridLayout& layout, int nRow, const QString& label, QLineEdit* pBox,
-                  const QString& unit)
+struct NumberRow
 {
-    auto* pLabel = new QLabel(label);
-    pLabel->setBuddy(pBox);
-    layout.addWidget(pLabel, nRow, 0);
-    layout.addWidget(pBox, nRow, 1);
-    layout.addWidget(new QLabel(unit), nRow, 2);
+    QString strLabel;
+    QLineEdit* pBox;
+    QString strUnit;
+};
+
+// A group of number boxes, one row each: label, box, unit; a fourth column
+// is free for a button.
+QGroupBox* NewNumberGroup(QWidget* pParent, const QString& title,
+                          std::initializer_list<NumberRow> rows)
+{
+    auto* pGroup = new QGroupBox(title, pParent);
+    auto* pLayout = new QGridLayout(pGroup);
+    int nRow = 0;
+    for (const NumberRow& row : rows) {
+        auto* pLabel = new QLabel(row.strLabel, pGroup);
+        pLabel->setBuddy(row.pBox);
+        pLayout->addWidget(pLabel, nRow, 0);
+        pLayout->addWidget(row.pBox, nRow, 1);
+        pLayout->addWidget(new QLabel(row.strUnit, pGroup), nRow, 2);
+        ++nRow;
+    }
+    pLayout->setColumnStretch(4, 1);
+    return pGroup;
 }
 
 void ShowNumber(QLineEdit& box, qint64 nValue)
@@ -55,15 +70,13 @@ template <typename Number> void TakeNumber(const QLineEdit& box, Number& rValue,
 } // namespace
 
 CAccountPage3::CAccountPage3(QWidget* parent)
-    : QWidget(parent),
-      m_pDownload(NewNumberBox(u"downloadLimitField"_s, AccountControl::DownloadLimit, SpeedDigits)),
+    : QWidget(parent), m_pDownload(NewNumberBox(u"downloadLimitField"_s,
+                                                AccountControl::DownloadLimit, SpeedDigits)),
       m_pUpload(NewNumberBox(u"uploadLimitField"_s, AccountControl::UploadLimit, SpeedDigits)),
       m_pQuota(NewNumberBox(u"quotaField"_s, AccountControl::Quota, SizeDigits)),
       m_pUsed(NewNumberBox(u"usedField"_s, AccountControl::Used, SizeDigits)),
-      m_pPatterns(new QListWidget(this))
+      m_pPatterns(NamedControl(new QListWidget(this), u"filterList"_s, AccountControl::FilterList))
 {
-    m_pPatterns->setObjectName(u"filterList"_s);
-    m_pPatterns->setProperty("controlId", AccountControl::FilterList);
     m_pPatterns->setSortingEnabled(true);
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addWidget(BuildSpeedGroup());
@@ -73,40 +86,34 @@ CAccountPage3::CAccountPage3(QWidget* parent)
 
 QLineEdit* CAccountPage3::NewNumberBox(const QString& name, int nControlId, int nDigits)
 {
-    auto* pBox = new QLineEdit(this);
-    pBox->setObjectName(name);
-    pBox->setProperty("controlId", nControlId);
-    pBox->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(u"\\d{0,%1}"_s.arg(nDigits)), pBox));
-    pBox->setFixedWidth(NumberBoxWidth);
+    auto* pBox = NamedControl(new QLineEdit(this), name, nControlId);
+    pBox->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(u"\\d{0,%1}"_s.arg(nDigits)), pBox));
+    pBox->setMaximumWidth(NumberBoxWidth);
     connect(pBox, &QLineEdit::textEdited, this, &CAccountPage3::Edited);
     return pBox;
 }
 
 QWidget* CAccountPage3::BuildSpeedGroup()
 {
-    auto* pGroup = new QGroupBox(u"頻寬限制"_s, this);
-    auto* pLayout = new QGridLayout(pGroup);
-    AddNumberRow(*pLayout, 0, u"下載限制："_s, m_pDownload, u"KB/s"_s);
-    AddNumberRow(*pLayout, 1, u"上傳限制："_s, m_pUpload, u"KB/s"_s);
-    pLayout->setColumnStretch(3, 1);
-    return pGroup;
+    return NewNumberGroup(
+        this, u"頻寬限制"_s,
+        {{u"下載限制："_s, m_pDownload, u"KB/s"_s}, {u"上傳限制："_s, m_pUpload, u"KB/s"_s}});
 }
 
 QWidget* CAccountPage3::BuildSpaceGroup()
 {
-    auto* pGroup = new QGroupBox(u"空間限制"_s, this);
-    auto* pLayout = new QGridLayout(pGroup);
-    AddNumberRow(*pLayout, 0, u"使用空間限制："_s, m_pQuota, u"KB"_s);
-    AddNumberRow(*pLayout, 1, u"已用空間大小："_s, m_pUsed, u"KB"_s);
-    QPushButton* pZero = NewButton(pGroup, u"歸零(&S)"_s, u"zeroUsedButton"_s,
-                                   AccountControl::ZeroUsed);
+    QGroupBox* pGroup = NewNumberGroup(
+        this, u"空間限制"_s,
+        {{u"使用空間限制："_s, m_pQuota, u"KB"_s}, {u"已用空間大小："_s, m_pUsed, u"KB"_s}});
+    auto* pLayout = static_cast<QGridLayout*>(pGroup->layout());
+    QPushButton* pZero =
+        NewButton(pGroup, u"歸零(&S)"_s, u"zeroUsedButton"_s, AccountControl::ZeroUsed);
     connect(pZero, &QPushButton::clicked, this, [this] {
         ShowNumber(*m_pUsed, 0);
         emit Edited();
     });
     pLayout->addWidget(pZero, 1, 3);
-    pLayout->setColumnStretch(4, 1);
     return pGroup;
 }
 

@@ -2,6 +2,7 @@
 
 #include "accounts/User.h"
 #include "admin/AccountControlIds.h"
+#include "admin/NamedControl.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -13,12 +14,10 @@
 using namespace Qt::StringLiterals;
 
 CAccountPage4::CAccountPage4(QWidget* parent)
-    : QWidget(parent), m_pFullName(new QLineEdit(this)), m_pNotes(new QPlainTextEdit(this))
+    : QWidget(parent),
+      m_pFullName(NamedControl(new QLineEdit(this), u"fullNameField"_s, AccountControl::FullName)),
+      m_pNotes(NamedControl(new QPlainTextEdit(this), u"notesField"_s, AccountControl::Notes))
 {
-    m_pFullName->setObjectName(u"fullNameField"_s);
-    m_pFullName->setProperty("controlId", AccountControl::FullName);
-    m_pNotes->setObjectName(u"notesField"_s);
-    m_pNotes->setProperty("controlId", AccountControl::Notes);
     m_pNotes->setTabChangesFocus(true);
     connect(m_pFullName, &QLineEdit::textEdited, this, &CAccountPage4::Edited);
     connect(m_pNotes, &QPlainTextEdit::textChanged, this, &CAccountPage4::Edited);

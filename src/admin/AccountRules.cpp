@@ -45,10 +45,12 @@ QString ProposedAlias(const QString& path)
 
 QString PermissionText(const CDirectory& folder)
 {
-    const std::pair<bool, QString> pieces[] = {
-        {folder.m_bAllowDownload, u"下載/"_s},        {folder.m_bAllowUpload, u"上傳/"_s},
-        {folder.m_bAllowRename, u"重新命名/"_s},      {folder.m_bAllowDelete, u"刪除/"_s},
-        {folder.m_bAllowCreateDirectory, u"新增資料夾/"_s}, {folder.m_bAllowList, u"瀏覽"_s}};
+    const std::pair<bool, QString> pieces[] = {{folder.m_bAllowDownload, u"下載/"_s},
+                                               {folder.m_bAllowUpload, u"上傳/"_s},
+                                               {folder.m_bAllowRename, u"重新命名/"_s},
+                                               {folder.m_bAllowDelete, u"刪除/"_s},
+                                               {folder.m_bAllowCreateDirectory, u"新增資料夾/"_s},
+                                               {folder.m_bAllowList, u"瀏覽"_s}};
     QString text;
     for (const auto& [bGranted, piece] : pieces) {
         if (bGranted)

@@ -2,10 +2,11 @@
 
 #include "admin/AccountControlIds.h"
 #include "admin/AccountRules.h"
+#include "admin/NamedControl.h"
+#include "admin/OkCancelButtons.h"
 #include "admin/PermissionBoxes.h"
 #include "admin/UserPrompts.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,30 +17,21 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-QLineEdit* NewField(QWidget* pParent, const QString& text, const QString& name, int nControlId)
-{
-    auto* pField = new QLineEdit(text, pParent);
-    pField->setObjectName(name);
-    pField->setProperty("controlId", nControlId);
-    return pField;
-}
-} // namespace
-
 CDirectoryDlg::CDirectoryDlg(const QString& title, const CDirectory& folder, QWidget* parent)
-    : QDialog(parent),
-      m_pPath(NewField(this, folder.m_strDir, u"pathField"_s, AccountControl::FolderPath)),
-      m_pAlias(NewField(this, folder.m_strAlias, u"aliasField"_s, AccountControl::Alias)),
-      m_pRights(new CPermissionBoxes(CPermissionBoxes::EditorBoxes(AccountControl::FolderRights), this))
+    : QDialog(parent), m_pPath(NamedControl(new QLineEdit(folder.m_strDir, this), u"pathField"_s,
+                                            AccountControl::FolderPath)),
+      m_pAlias(NamedControl(new QLineEdit(folder.m_strAlias, this), u"aliasField"_s,
+                            AccountControl::Alias)),
+      m_pRights(
+          new CPermissionBoxes(CPermissionBoxes::EditorBoxes(AccountControl::FolderRights), this))
 {
     setWindowTitle(title);
     setObjectName(u"directoryDialog"_s);
     m_pRights->Show(folder);
     m_pPath->setMinimumWidth(300);
 
-    auto* pBrowse = new QPushButton(u"..."_s, this);
-    pBrowse->setObjectName(u"browseButton"_s);
-    pBrowse->setProperty("controlId", AccountControl::BrowseFolder);
+    auto* pBrowse = NamedControl(new QPushButton(u"..."_s, this), u"browseButton"_s,
+                                 AccountControl::BrowseFolder);
     pBrowse->setMaximumWidth(32);
     connect(pBrowse, &QPushButton::clicked, this, &CDirectoryDlg::Browse);
     auto* pPathGroup = new QGroupBox(u"實體路徑"_s, this);
@@ -56,25 +48,14 @@ CDirectoryDlg::CDirectoryDlg(const QString& title, const CDirectory& folder, QWi
     auto* pRightsGroup = new QGroupBox(u"權限"_s, this);
     (new QVBoxLayout(pRightsGroup))->addWidget(m_pRights);
 
-    auto* pButtons = new QDialogButtonBox(this);
-    m_pOk = pButtons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole);
-    m_pOk->setObjectName(u"okButton"_s);
-    m_pOk->setProperty("controlId", AccountControl::OkButton);
-    m_pOk->setDefault(true);
-    QPushButton* pCancel = pButtons->addButton(u"Cancel"_s, QDialogButtonBox::RejectRole);
-    pCancel->setObjectName(u"cancelButton"_s);
-    pCancel->setProperty("controlId", AccountControl::CancelButton);
-    connect(pButtons, &QDialogButtonBox::accepted, this, &CDirectoryDlg::accept);
-    connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_pPath, &QLineEdit::textChanged, this, &CDirectoryDlg::EnableOk);
-    connect(m_pAlias, &QLineEdit::textChanged, this, &CDirectoryDlg::EnableOk);
-    EnableOk();
-
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addWidget(pPathGroup);
     pLayout->addWidget(pAliasGroup);
     pLayout->addWidget(pRightsGroup);
-    pLayout->addWidget(pButtons);
+    m_pOk = AddOkCancelButtons(*this, *pLayout, u"OK"_s, u"Cancel"_s);
+    connect(m_pPath, &QLineEdit::textChanged, this, &CDirectoryDlg::EnableOk);
+    connect(m_pAlias, &QLineEdit::textChanged, this, &CDirectoryDlg::EnableOk);
+    EnableOk();
 }
 
 CDirectory CDirectoryDlg::Folder() const

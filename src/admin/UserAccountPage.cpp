@@ -6,6 +6,7 @@
 #include "admin/AccountPage2.h"
 #include "admin/AccountPage3.h"
 #include "admin/AccountPage4.h"
+#include "admin/NamedControl.h"
 #include "admin/PageControls.h"
 #include "controls/BlueListCtrl.h"
 #include "controls/OneNoteTabCtrl.h"
@@ -21,8 +22,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int AccountRole = Qt::UserRole;    // the row's index in the working copy
-constexpr int SortRole = Qt::UserRole + 1;   // the name, case folded
+constexpr int AccountRole = Qt::UserRole;  // the row's index in the working copy
+constexpr int SortRole = Qt::UserRole + 1; // the name, case folded
 constexpr int ListWidth = 180;
 
 QColor PageBlue()
@@ -77,8 +78,7 @@ CUserAccountPage::~CUserAccountPage()
 
 QWidget* CUserAccountPage::BuildTabs()
 {
-    m_pTabs->setObjectName(u"accountTabs"_s);
-    m_pTabs->setProperty("controlId", AccountControl::Tabs);
+    NamedControl(m_pTabs, u"accountTabs"_s, AccountControl::Tabs);
     const std::pair<QString, QWidget*> tabs[] = {{u"ㄧ般設定"_s, m_pGeneral},
                                                  {u"虛擬目錄"_s, m_pFolders},
                                                  {u"進階設定"_s, m_pLimits},

@@ -71,8 +71,7 @@ private:
     CUser NewAccount(const QString& name) const;
     // Asks for a name with the name dialog; none when cancelled, or when the
     // name is refused (said to the operator). `nOwnAccount` may keep its name.
-    std::optional<QString> AskName(const QString& title, const QString& proposal,
-                                   int nOwnAccount);
+    std::optional<QString> AskName(const QString& title, const QString& proposal, int nOwnAccount);
     void AppendAccount(const CUser& user);
     // Removes the account; when it was the selected one, the row before it
     // is selected.

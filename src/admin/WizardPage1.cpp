@@ -1,7 +1,7 @@
 #include "admin/WizardPage1.h"
 
 #include "admin/AccountRules.h"
-#include "admin/UserPrompts.h"
+#include "admin/NamedControl.h"
 #include "admin/WizardPageIds.h"
 #include "admin/WizardPageLayout.h"
 
@@ -18,21 +18,17 @@ constexpr int AnonymousId = 1094;
 } // namespace
 
 CWizardPage1::CWizardPage1(QWidget* parent)
-    : QWizardPage(parent), m_pName(new QLineEdit(this)),
-      m_pAnonymous(new QCheckBox(u"建立匿名存取帳號"_s, this))
+    : QWizardPage(parent), m_pName(NamedControl(new QLineEdit(this), u"nameField"_s, NameId)),
+      m_pAnonymous(NamedControl(new QCheckBox(u"建立匿名存取帳號"_s, this), u"anonymousCheck"_s,
+                                AnonymousId))
 {
     SetHeaderTitle(*this, u"帳號名稱"_s);
-    m_pName->setObjectName(u"nameField"_s);
-    m_pName->setProperty("controlId", NameId);
-    m_pAnonymous->setObjectName(u"anonymousCheck"_s);
-    m_pAnonymous->setProperty("controlId", AnonymousId);
     connect(m_pAnonymous, &QCheckBox::clicked, this, &CWizardPage1::AnonymousClicked);
 
     auto* pLayout = new QVBoxLayout(this);
-    AddWizardText(*pLayout,
-                  u"歡迎使用新增帳號精靈，以下步驟將協助您完成帳號的建立與基本資料設定，"
-                  u"擁有帳號的使用者才能進行登入連線。\n\n"
-                  u"您也可以建立一組匿名存取帳號，開放給所有訪客使用。"_s);
+    AddWizardText(*pLayout, u"歡迎使用新增帳號精靈，以下步驟將協助您完成帳號的建立與基本資料設定，"
+                            u"擁有帳號的使用者才能進行登入連線。\n\n"
+                            u"您也可以建立一組匿名存取帳號，開放給所有訪客使用。"_s);
     auto* pForm = new QFormLayout;
     pForm->addRow(u"帳號名稱："_s, m_pName);
     pLayout->addLayout(pForm);
@@ -60,11 +56,7 @@ void CWizardPage1::AnonymousClicked()
 bool CWizardPage1::validatePage()
 {
     const QString problem = NameProblem(Name());
-    if (problem.isEmpty())
-        return true;
-    CUserPrompts::ShowWarning(this, AccountCaption(), problem);
-    m_pName->setFocus();
-    return false;
+    return problem.isEmpty() || RefusePage(*m_pName, problem);
 }
 
 int CWizardPage1::nextId() const

@@ -1,7 +1,6 @@
 #include "admin/WizardPage2.h"
 
-#include "admin/AccountRules.h"
-#include "admin/UserPrompts.h"
+#include "admin/NamedControl.h"
 #include "admin/WizardPageLayout.h"
 
 #include <QFormLayout>
@@ -16,10 +15,8 @@ constexpr int ConfirmationId = 1021;
 
 QLineEdit* NewPasswordBox(QWidget* pParent, const QString& name, int nControlId)
 {
-    auto* pBox = new QLineEdit(pParent);
+    auto* pBox = NamedControl(new QLineEdit(pParent), name, nControlId);
     pBox->setEchoMode(QLineEdit::Password);
-    pBox->setObjectName(name);
-    pBox->setProperty("controlId", nControlId);
     return pBox;
 }
 } // namespace
@@ -48,10 +45,6 @@ QString CWizardPage2::Password() const
 
 bool CWizardPage2::validatePage()
 {
-    if (m_pPassword->text() == m_pConfirmation->text())
-        return true;
-    CUserPrompts::ShowWarning(this, AccountCaption(),
-                              u"密碼不符！\n請確認兩次密碼輸入的值相同。"_s);
-    m_pPassword->setFocus();
-    return false;
+    return m_pPassword->text() == m_pConfirmation->text() ||
+           RefusePage(*m_pPassword, u"密碼不符！\n請確認兩次密碼輸入的值相同。"_s);
 }

@@ -1,6 +1,7 @@
 #include "admin/WizardPage3.h"
 
 #include "admin/AccountRules.h"
+#include "admin/NamedControl.h"
 #include "admin/UserPrompts.h"
 #include "admin/WizardPageLayout.h"
 
@@ -18,14 +19,12 @@ constexpr int BrowseId = 1019;
 } // namespace
 
 CWizardPage3::CWizardPage3(const QString& initialFolder, QWidget* parent)
-    : QWizardPage(parent), m_pFolder(new QLineEdit(initialFolder, this))
+    : QWizardPage(parent),
+      m_pFolder(NamedControl(new QLineEdit(initialFolder, this), u"homeField"_s, FolderId))
 {
     SetHeaderTitle(*this, u"根目錄"_s);
-    m_pFolder->setObjectName(u"homeField"_s);
-    m_pFolder->setProperty("controlId", FolderId);
-    auto* pBrowse = new QPushButton(u"瀏覽(&B)..."_s, this);
-    pBrowse->setObjectName(u"browseButton"_s);
-    pBrowse->setProperty("controlId", BrowseId);
+    auto* pBrowse =
+        NamedControl(new QPushButton(u"瀏覽(&B)..."_s, this), u"browseButton"_s, BrowseId);
     connect(pBrowse, &QPushButton::clicked, this, &CWizardPage3::Browse);
 
     auto* pLayout = new QVBoxLayout(this);
@@ -53,9 +52,6 @@ void CWizardPage3::Browse()
 
 bool CWizardPage3::validatePage()
 {
-    if (IsExistingFolder(m_pFolder->text()))
-        return true;
-    CUserPrompts::ShowWarning(this, AccountCaption(), u"請輸入有效的根目錄位置。"_s);
-    m_pFolder->setFocus();
-    return false;
+    return IsExistingFolder(m_pFolder->text()) ||
+           RefusePage(*m_pFolder, u"請輸入有效的根目錄位置。"_s);
 }

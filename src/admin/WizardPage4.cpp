@@ -9,15 +9,14 @@
 using namespace Qt::StringLiterals;
 
 CWizardPage4::CWizardPage4(QWidget* parent)
-    : QWizardPage(parent),
-      m_pRights(new CPermissionBoxes(
-          {{u"允許下載"_s, &CDirectory::m_bAllowDownload, 1053},
-           {u"允許上傳"_s, &CDirectory::m_bAllowUpload, 1054},
-           {u"允許重新命名"_s, &CDirectory::m_bAllowRename, 1055},
-           {u"允許刪除"_s, &CDirectory::m_bAllowDelete, 1056},
-           {u"允許新增資料夾"_s, &CDirectory::m_bAllowCreateDirectory, 1057},
-           {u"允許瀏覽檔案及目錄 (建議)"_s, &CDirectory::m_bAllowList, 1134}},
-          this))
+    : QWizardPage(parent), m_pRights(new CPermissionBoxes(
+                               {{u"允許下載"_s, &CDirectory::m_bAllowDownload, 1053},
+                                {u"允許上傳"_s, &CDirectory::m_bAllowUpload, 1054},
+                                {u"允許重新命名"_s, &CDirectory::m_bAllowRename, 1055},
+                                {u"允許刪除"_s, &CDirectory::m_bAllowDelete, 1056},
+                                {u"允許新增資料夾"_s, &CDirectory::m_bAllowCreateDirectory, 1057},
+                                {u"允許瀏覽檔案及目錄 (建議)"_s, &CDirectory::m_bAllowList, 1134}},
+                               this))
 {
     SetHeaderTitle(*this, u"權限"_s);
     CDirectory initial;

@@ -1,5 +1,7 @@
 #include "admin/WizardPageLayout.h"
 
+#include "admin/AccountRules.h"
+#include "admin/UserPrompts.h"
 #include "admin/WizardPictures.h"
 
 #include <QLabel>
@@ -23,4 +25,11 @@ QLabel* AddWizardText(QVBoxLayout& layout, const QString& text)
     pLabel->setWordWrap(true);
     layout.addWidget(pLabel);
     return pLabel;
+}
+
+bool RefusePage(QWidget& field, const QString& text)
+{
+    CUserPrompts::ShowWarning(&field, AccountCaption(), text);
+    field.setFocus();
+    return false;
 }

@@ -100,7 +100,8 @@ public:
     static void AnswerName(const QString& name, QString* pProposal = nullptr)
     {
         CUserPrompts::QueueDialog([name, pProposal](QDialog& dialog) {
-            auto* pField = AdminWindowFixture::FindIn<QLineEdit>(dialog, AccountControl::SingleField);
+            auto* pField =
+                AdminWindowFixture::FindIn<QLineEdit>(dialog, AccountControl::SingleField);
             if (pProposal)
                 *pProposal = dialog.windowTitle() + QLatin1Char('|') + pField->text();
             pField->clear();

@@ -105,8 +105,7 @@ private:
         CUserManager& users = m_Fixture.Server().GetUserManager();
         const QString shared = m_Fixture.DataPath(u"共用文件"_s);
         const QString reports = m_Fixture.DataPath(u"Monthly Reports"_s);
-        if (!QDir().mkpath(shared) || !QDir().mkpath(reports) ||
-            !users.AddUser(u"guest"_s, {}))
+        if (!QDir().mkpath(shared) || !QDir().mkpath(reports) || !users.AddUser(u"guest"_s, {}))
             return Fail("no folders for the accounts");
         const auto describe = [&](const QString& name, auto change) {
             CUser user;
@@ -306,8 +305,8 @@ private:
         m_Fixture.Window().ShowPage(PageType::Accounts);
         auto& list = *m_Fixture.Find<QAbstractItemView>(AccountControl::AccountList);
         list.setCurrentIndex(list.model()->index(0, 0)); // alice
-        const QString names[] = {u"accounts-general"_s, u"accounts-folders"_s,
-                                 u"accounts-limits"_s, u"accounts-notes"_s};
+        const QString names[] = {u"accounts-general"_s, u"accounts-folders"_s, u"accounts-limits"_s,
+                                 u"accounts-notes"_s};
         for (int nTab = 0; nTab < 4; ++nTab) {
             AccountTabs().TabBar()->setCurrentIndex(nTab);
             if (!Save(m_Fixture.Window(), names[nTab]))
@@ -343,8 +342,9 @@ private:
         folders.setCurrentIndex(folders.model()->index(1, 0));
         return ShootDialog(u"add-user"_s, type(AccountControl::SingleField, u"david"_s),
                            [this] { m_Fixture.Window().RunCommand(AccountCommand::AddAccount); }) &&
-               ShootDialog(u"directory-dialog"_s, [](QDialog&) {},
-                           [this] { m_Fixture.Window().RunCommand(AccountCommand::EditFolder); }) &&
+               ShootDialog(
+                   u"directory-dialog"_s, [](QDialog&) {},
+                   [this] { m_Fixture.Window().RunCommand(AccountCommand::EditFolder); }) &&
                ShootDialog(u"add-file-extension"_s, type(AccountControl::SingleField, u"*.docx"_s),
                            [this] {
                                AccountTabs().TabBar()->setCurrentIndex(2);

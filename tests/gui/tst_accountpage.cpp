@@ -74,8 +74,8 @@ private slots:
         QTest::newRow("copy") << AccountCommand::CopyAccount << u"bobby"_s
                               << QStringList{u"alice"_s, u"bob"_s, u"bobby"_s, u"carol"_s}
                               << QString();
-        QTest::newRow("copy to existing") << AccountCommand::CopyAccount << u"Carol"_s
-                                          << unchanged << kExists;
+        QTest::newRow("copy to existing")
+            << AccountCommand::CopyAccount << u"Carol"_s << unchanged << kExists;
     }
 
     void nameCommands()
@@ -330,7 +330,8 @@ private slots:
         bool bOkWithoutAlias = true;
         CUserPrompts::QueueFileName(myFiles);
         CUserPrompts::QueueDialog([&](QDialog& dialog) {
-            bOkWithoutAlias = AdminWindowFixture::FindIn<QAbstractButton>(dialog, OkButton)->isEnabled();
+            bOkWithoutAlias =
+                AdminWindowFixture::FindIn<QAbstractButton>(dialog, OkButton)->isEnabled();
             QTest::mouseClick(AdminWindowFixture::FindIn<QAbstractButton>(dialog, BrowseFolder),
                               Qt::LeftButton);
             return dialog.windowTitle() == u"新增虛擬目錄"_s ? int(QDialog::Accepted) : 0;
@@ -343,8 +344,7 @@ private slots:
         QCOMPARE(folders[1].m_strAlias, u"MyFiles"_s);
         QVERIFY(!folders[1].m_bIsHomeDir);
         auto& rows = *m_Fixture.Find<QAbstractItemView>(FolderList);
-        QCOMPARE(AdminWindowFixture::Rows(rows),
-                 QStringList{myFiles + u"|MyFiles|下載/瀏覽"_s});
+        QCOMPARE(AdminWindowFixture::Rows(rows), QStringList{myFiles + u"|MyFiles|下載/瀏覽"_s});
 
         CUserPrompts::QueueDialog([](QDialog& dialog) {
             AdminWindowFixture::FindIn<QAbstractButton>(dialog, FolderRights + 1)->click();
@@ -424,9 +424,8 @@ private slots:
                 actions << pAction->text();
             return actions;
         };
-        QCOMPARE(texts(u"accountMenu"_s),
-                 (QStringList{u"新增帳號..."_s, u"修改帳號名稱..."_s, u"複製帳號..."_s,
-                              u"刪除帳號"_s}));
+        QCOMPARE(texts(u"accountMenu"_s), (QStringList{u"新增帳號..."_s, u"修改帳號名稱..."_s,
+                                                       u"複製帳號..."_s, u"刪除帳號"_s}));
         QCOMPARE(texts(u"folderMenu"_s),
                  (QStringList{u"新增虛擬目錄..."_s, u"設定虛擬目錄..."_s, u"刪除虛擬目錄"_s}));
     }

@@ -28,7 +28,6 @@ constexpr int ConfirmationId = 1021;
 constexpr int HomeId = 1075;
 constexpr int UploadId = 1054;
 
-
 template <typename Control> Control& In(QWizard& wizard, int nControlId)
 {
     return *AdminWindowFixture::FindIn<Control>(wizard, nControlId);
@@ -91,24 +90,26 @@ private slots:
         namespace Page = AccountWizardPage;
         QTest::newRow("new account")
             << WizardRun{false, u"carol"_s, u"pw1"_s, u"pw1"_s, home}
-            << QList<int>{Page::Name, Page::Password, Page::Home, Page::Rights, Page::Finish} << QString();
+            << QList<int>{Page::Name, Page::Password, Page::Home, Page::Rights, Page::Finish}
+            << QString();
         QTest::newRow("no password")
             << WizardRun{false, u"carol"_s, {}, {}, home}
-            << QList<int>{Page::Name, Page::Password, Page::Home, Page::Rights, Page::Finish} << QString();
+            << QList<int>{Page::Name, Page::Password, Page::Home, Page::Rights, Page::Finish}
+            << QString();
         QTest::newRow("anonymous skips the password")
             << WizardRun{true, {}, u"ignored"_s, u"ignored"_s, home}
             << QList<int>{Page::Name, Page::Home, Page::Rights, Page::Finish} << QString();
-        QTest::newRow("empty name") << WizardRun{false, {}, {}, {}, home} << QList<int>{Page::Name}
-                                    << u"請輸入帳號名稱"_s;
-        QTest::newRow("passwords differ")
-            << WizardRun{false, u"carol"_s, u"pw1"_s, u"pw2"_s, home}
-            << QList<int>{Page::Name, Page::Password} << u"密碼不符！\n請確認兩次密碼輸入的值相同。"_s;
+        QTest::newRow("empty name")
+            << WizardRun{false, {}, {}, {}, home} << QList<int>{Page::Name} << u"請輸入帳號名稱"_s;
+        QTest::newRow("passwords differ") << WizardRun{false, u"carol"_s, u"pw1"_s, u"pw2"_s, home}
+                                          << QList<int>{Page::Name, Page::Password}
+                                          << u"密碼不符！\n請確認兩次密碼輸入的值相同。"_s;
         QTest::newRow("home missing")
             << WizardRun{false, u"carol"_s, {}, {}, u"missing"_s}
             << QList<int>{Page::Name, Page::Password, Page::Home} << u"請輸入有效的根目錄位置。"_s;
-        QTest::newRow("home empty") << WizardRun{false, u"carol"_s, {}, {}, u"-"_s}
-                                    << QList<int>{Page::Name, Page::Password, Page::Home}
-                                    << u"請輸入有效的根目錄位置。"_s;
+        QTest::newRow("home empty")
+            << WizardRun{false, u"carol"_s, {}, {}, u"-"_s}
+            << QList<int>{Page::Name, Page::Password, Page::Home} << u"請輸入有效的根目錄位置。"_s;
     }
 
     void runs()
