@@ -98,6 +98,24 @@ private slots:
             QCOMPARE(SelectedRow(), typed);
     }
 
+    void doubleClickRenames()
+    {
+        QVERIFY(openThree());
+        CApplicationDlg& window = m_Fixture.Window();
+        window.ShowPage(PageType::Accounts);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Select(u"bob"_s);
+        const QRect row = AccountList().visualRect(AccountList().currentIndex());
+        QString proposal;
+        AnswerName(u"robert"_s, &proposal);
+        // A double click is a click, then the second press.
+        QTest::mouseClick(AccountList().viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(AccountList().viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(proposal, u"修改帳號|bob"_s);
+        QCOMPARE(AccountRows(), (QStringList{u"alice"_s, u"carol"_s, u"robert"_s}));
+    }
+
     void copyTakesEverything()
     {
         CUser bob = Account(u"bob"_s);
