@@ -200,7 +200,7 @@ void CUserAccountPage::AppendAccount(const CUser& user)
 void CUserAccountPage::RemoveAccount(int nAccount)
 {
     const int nSelected = SelectedAccount();
-    const QString selectedName = nSelected >= 0 ? m_Accounts[nSelected].m_strName : QString();
+    const QString selectedName = SelectedName();
     const int nRow = RowOfAccount(nAccount);
     m_Accounts.removeAt(nAccount);
     FillList();
@@ -305,8 +305,7 @@ void CUserAccountPage::TakeStoredAccount(const QString& name, bool bSelect)
 
 void CUserAccountPage::ReloadAll()
 {
-    const int nSelected = SelectedAccount();
-    const QString selectedName = nSelected >= 0 ? m_Accounts[nSelected].m_strName : QString();
+    const QString selectedName = SelectedName();
     m_Accounts.clear();
     m_Users.GetUserList(m_Accounts);
     FillList();

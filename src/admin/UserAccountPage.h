@@ -70,8 +70,12 @@ private:
     int FindAccount(const QString& name) const;
     CUser NewAccount(const QString& name) const;
     // Asks for a name with the name dialog; none when cancelled, or when the
-    // name is refused (said to the operator). `nOwnAccount` may keep its name.
-    std::optional<QString> AskName(const QString& title, const QString& proposal, int nOwnAccount);
+    // name is refused (said to the operator). The account named `ownName`
+    // may keep its name.
+    std::optional<QString> AskName(const QString& title, const QString& proposal,
+                                   const QString& ownName = {});
+    // The selected account's name; empty when none is selected.
+    QString SelectedName() const;
     void AppendAccount(const CUser& user);
     // Removes the account; when it was the selected one, the row before it
     // is selected.

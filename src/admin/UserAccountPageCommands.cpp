@@ -1,5 +1,9 @@
 // The account page's commands: accounts, their virtual directories and the
 // account wizard.
+//
+// While a dialog is open, changes made over FTP still arrive and may move
+// accounts and folders in the working copy: after a dialog the account is
+// looked up again by its name, and the folder by what it held.
 
 #include "admin/AccountPage2.h"
 #include "admin/AccountRules.h"
@@ -17,7 +21,7 @@ constexpr QStringView kSettings = u"Settings";
 } // namespace
 
 std::optional<QString> CUserAccountPage::AskName(const QString& title, const QString& proposal,
-                                                 int nOwnAccount)
+                                                 const QString& ownName)
 {
     CAddUserDlg dialog(title, proposal, this);
     if (CUserPrompts::RunDialog(dialog) != QDialog::Accepted)
@@ -25,13 +29,20 @@ std::optional<QString> CUserAccountPage::AskName(const QString& title, const QSt
     const QString name = dialog.Text();
     QString problem = NameProblem(name);
     const int nHolder = FindAccount(name);
-    if (problem.isEmpty() && nHolder >= 0 && nHolder != nOwnAccount)
+    const bool bOwnName = !ownName.isEmpty() && nHolder == FindAccount(ownName);
+    if (problem.isEmpty() && nHolder >= 0 && !bOwnName)
         problem = u"抱歉，帳號已存在！"_s;
     if (!problem.isEmpty()) {
         CUserPrompts::ShowWarning(this, AccountCaption(), problem);
         return std::nullopt;
     }
     return name;
+}
+
+QString CUserAccountPage::SelectedName() const
+{
+    const int nAccount = SelectedAccount();
+    return nAccount >= 0 ? m_Accounts[nAccount].m_strName : QString();
 }
 
 CUser CUserAccountPage::NewAccount(const QString& name) const
@@ -48,7 +59,7 @@ CUser CUserAccountPage::NewAccount(const QString& name) const
 
 void CUserAccountPage::AddAccount()
 {
-    if (const std::optional<QString> name = AskName(u"新增帳號"_s, {}, -1)) {
+    if (const std::optional<QString> name = AskName(u"新增帳號"_s, {})) {
         AppendAccount(NewAccount(*name));
         Store();
     }
@@ -61,7 +72,7 @@ void CUserAccountPage::CopyAccount()
         return;
     CUser copy = m_Accounts[nAccount];
     if (const std::optional<QString> name =
-            AskName(u"複製帳號"_s, u"複製 - %1"_s.arg(copy.m_strName), -1)) {
+            AskName(u"複製帳號"_s, u"複製 - %1"_s.arg(copy.m_strName))) {
         copy.m_strName = *name;
         AppendAccount(copy);
         Store();
@@ -70,24 +81,27 @@ void CUserAccountPage::CopyAccount()
 
 void CUserAccountPage::RenameAccount()
 {
-    const int nAccount = SelectedAccount();
-    if (nAccount < 0)
+    const QString oldName = SelectedName();
+    if (oldName.isEmpty())
         return;
-    if (const std::optional<QString> name =
-            AskName(u"修改帳號"_s, m_Accounts[nAccount].m_strName, nAccount)) {
-        m_Accounts[nAccount].m_strName = *name;
-        RefreshRow(nAccount);
-        SelectRow(RowOfAccount(nAccount));
-        Store();
-    }
+    const std::optional<QString> name = AskName(u"修改帳號"_s, oldName, oldName);
+    const int nAccount = FindAccount(oldName);
+    if (!name || nAccount < 0)
+        return;
+    m_Accounts[nAccount].m_strName = *name;
+    RefreshRow(nAccount);
+    SelectRow(RowOfAccount(nAccount));
+    Store();
 }
 
 void CUserAccountPage::DeleteAccount()
 {
-    const int nAccount = SelectedAccount();
-    if (nAccount < 0 ||
-        !CUserPrompts::AskYesNo(this, AccountCaption(),
-                                u"確定要刪除 '%1'?"_s.arg(m_Accounts[nAccount].m_strName)))
+    const QString name = SelectedName();
+    if (name.isEmpty() ||
+        !CUserPrompts::AskYesNo(this, AccountCaption(), u"確定要刪除 '%1'?"_s.arg(name)))
+        return;
+    const int nAccount = FindAccount(name);
+    if (nAccount < 0)
         return;
     RemoveAccount(nAccount);
     Store();
@@ -102,31 +116,36 @@ void CUserAccountPage::ShowFolders(int nSelectFolder)
 
 void CUserAccountPage::AddFolder()
 {
-    const int nAccount = SelectedAccount();
-    if (nAccount < 0)
+    const QString name = SelectedName();
+    if (name.isEmpty())
         return;
     CDirectory initial;
     initial.m_bAllowDownload = true;
     initial.m_bAllowList = true;
     CDirectoryDlg dialog(u"新增虛擬目錄"_s, initial, this);
-    if (CUserPrompts::RunDialog(dialog) != QDialog::Accepted)
+    if (CUserPrompts::RunDialog(dialog) != QDialog::Accepted || SelectedName() != name)
         return;
-    QList<CDirectory>& folders = m_Accounts[nAccount].m_DirectoryArray;
+    QList<CDirectory>& folders = m_Accounts[SelectedAccount()].m_DirectoryArray;
     folders.append(dialog.Folder());
     ShowFolders(int(folders.size() - 1));
 }
 
 void CUserAccountPage::EditFolder()
 {
-    const int nAccount = SelectedAccount();
+    const QString name = SelectedName();
     const int nFolder = m_pFolders->SelectedFolder();
-    if (nAccount < 0 || nFolder < 0)
+    if (name.isEmpty() || nFolder < 0)
         return;
-    CDirectoryDlg dialog(u"設定虛擬目錄"_s, m_Accounts[nAccount].m_DirectoryArray[nFolder], this);
-    if (CUserPrompts::RunDialog(dialog) != QDialog::Accepted)
+    const CDirectory edited = m_Accounts[SelectedAccount()].m_DirectoryArray[nFolder];
+    CDirectoryDlg dialog(u"設定虛擬目錄"_s, edited, this);
+    if (CUserPrompts::RunDialog(dialog) != QDialog::Accepted || SelectedName() != name)
         return;
-    m_Accounts[nAccount].m_DirectoryArray[nFolder] = dialog.Folder();
-    ShowFolders(nFolder);
+    QList<CDirectory>& folders = m_Accounts[SelectedAccount()].m_DirectoryArray;
+    const qsizetype nNow = folders.indexOf(edited);
+    if (nNow < 0)
+        return;
+    folders[nNow] = dialog.Folder();
+    ShowFolders(int(nNow));
 }
 
 void CUserAccountPage::DeleteFolder()

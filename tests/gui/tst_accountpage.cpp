@@ -433,6 +433,35 @@ private slots:
         QCOMPARE(NamesOnDisk(), (QStringList{u"bob"_s, u"root"_s}));
     }
 
+    // An account deleted over FTP while the rename dialog is open moves the
+    // others in the working copy; the rename still reaches the right one.
+    void changeWhileDialogOpen()
+    {
+        CUser root = Account(u"root"_s);
+        QVERIFY(root.SetPassword(u"pw"_s));
+        root.m_bIsAdministrator = true;
+        QVERIFY(OpenWith({Account(u"alice"_s), Account(u"bob"_s), Account(u"carol"_s), root}));
+        FtpTestClient client;
+        QVERIFY(client.connect(quint16(m_Fixture.Server().GetListeningPort())));
+        QVERIFY(client.expect(220));
+        QVERIFY(client.expectAfter(u"USER root"_s, 331));
+        QVERIFY(client.expectAfter(u"PASS pw"_s, 230));
+        Select(u"carol"_s);
+        bool bDeleted = false;
+        CUserPrompts::QueueDialog([&](QDialog& dialog) {
+            bDeleted = client.expectAfter(u"SITE DELUSER alice"_s, 200);
+            auto* pField = AdminWindowFixture::FindIn<QLineEdit>(dialog, SingleField);
+            pField->setText(u"carla"_s);
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(m_Fixture.Window().RunCommand(AccountCommand::RenameAccount));
+        QVERIFY(bDeleted);
+        const QStringList names = {u"bob"_s, u"carla"_s, u"root"_s};
+        QCOMPARE(AccountRows(), names);
+        QCOMPARE(NamesOnDisk(), names);
+        QVERIFY(Stored(u"root"_s).m_bIsAdministrator);
+    }
+
     void contextMenus()
     {
         QVERIFY(OpenWith({Account(u"bob"_s)}));
