@@ -28,6 +28,22 @@ private:
         return OpenWith({Account(u"bob"_s), Account(u"alice"_s), Account(u"carol"_s)});
     }
 
+    // "root" with the password "pw", allowed the SITE administration commands.
+    CUser RootAccount()
+    {
+        CUser root = Account(u"root"_s);
+        root.SetPassword(u"pw"_s);
+        root.m_bIsAdministrator = true;
+        return root;
+    }
+
+    bool LogInAsAdministrator(FtpTestClient& client)
+    {
+        return client.connect(quint16(m_Fixture.Server().GetListeningPort())) &&
+               client.expect(220) && client.expectAfter(u"USER root"_s, 331) &&
+               client.expectAfter(u"PASS pw"_s, 230);
+    }
+
     QIcon RowIcon(const QString& name)
     {
         const int nRow = int(AccountRows().indexOf(name));
@@ -401,16 +417,11 @@ private slots:
     // on the open page at once.
     void changesOverFtpShown()
     {
-        CUser root = Account(u"root"_s);
-        QVERIFY(root.SetPassword(u"pw"_s));
-        root.m_bIsAdministrator = true;
+        const CUser root = RootAccount();
         QVERIFY(OpenWith({root, Account(u"bob"_s)}));
         Select(u"bob"_s);
         FtpTestClient client;
-        QVERIFY(client.connect(quint16(m_Fixture.Server().GetListeningPort())));
-        QVERIFY(client.expect(220));
-        QVERIFY(client.expectAfter(u"USER root"_s, 331));
-        QVERIFY(client.expectAfter(u"PASS pw"_s, 230));
+        QVERIFY(LogInAsAdministrator(client));
 
         QVERIFY(client.expectAfter(u"SITE ADDUSER newbie secret"_s, 200));
         QCOMPARE(AccountRows(), (QStringList{u"bob"_s, u"newbie"_s, u"root"_s}));
@@ -437,15 +448,10 @@ private slots:
     // others in the working copy; the rename still reaches the right one.
     void changeWhileDialogOpen()
     {
-        CUser root = Account(u"root"_s);
-        QVERIFY(root.SetPassword(u"pw"_s));
-        root.m_bIsAdministrator = true;
+        const CUser root = RootAccount();
         QVERIFY(OpenWith({Account(u"alice"_s), Account(u"bob"_s), Account(u"carol"_s), root}));
         FtpTestClient client;
-        QVERIFY(client.connect(quint16(m_Fixture.Server().GetListeningPort())));
-        QVERIFY(client.expect(220));
-        QVERIFY(client.expectAfter(u"USER root"_s, 331));
-        QVERIFY(client.expectAfter(u"PASS pw"_s, 230));
+        QVERIFY(LogInAsAdministrator(client));
         Select(u"carol"_s);
         bool bDeleted = false;
         CUserPrompts::QueueDialog([&](QDialog& dialog) {
