@@ -30,6 +30,7 @@ from pathlib import Path
 HOST = "127.0.0.1"
 CLIENTS = 50
 PROCESSES = 10  # the clients run as threads spread over this many processes
+CLIENT_NICENESS = 10
 FILES = 200
 FILE_SIZE = 4096
 ACCOUNT = ("bench", "bench-window-password")
@@ -75,6 +76,10 @@ def fetch_until(port, deadline, counts, index):
 
 
 def client_process(port, deadline, first, count, results):
+    # The clients stand for machines elsewhere on the network: they take
+    # only the processor time the server leaves, instead of crowding the
+    # server's threads out of the machine's two cores.
+    os.nice(CLIENT_NICENESS)
     counts = [0] * count
     threads = [threading.Thread(target=fetch_until, args=(port, deadline, counts, n))
                for n in range(count)]

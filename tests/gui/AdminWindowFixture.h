@@ -4,6 +4,7 @@
 // data folder, for the tests of its pages: Tarvex.ini is written first, the
 // window then opens on it, and the server listens on a port the system picks.
 
+#include "WindowMaker.h"
 #include "accounts/UserManager.h"
 #include "admin/ApplicationDlg.h"
 #include "admin/UserPrompts.h"
@@ -48,11 +49,13 @@ public:
         SetAppDirectoryOverride({});
     }
 
-    CApplicationDlg& Open()
+    // `startUpWizard` answers the account wizard offered over an empty store
+    // (WindowMaker.h).
+    CApplicationDlg& Open(CUserPrompts::DialogAnswerer startUpWizard = {})
     {
         m_pServer = std::make_unique<CFTPServer>();
         m_pHost = std::make_unique<CServerHost>(*m_pServer, m_Settings, nullptr);
-        m_pWindow = std::make_unique<CApplicationDlg>(*m_pServer, *m_pHost, m_Settings);
+        m_pWindow = MakeWindow(*m_pServer, *m_pHost, m_Settings, std::move(startUpWizard));
         return *m_pWindow;
     }
 

@@ -5,6 +5,7 @@
 
 #include "AdminWindowFixture.h"
 #include "accounts/SecurityManager.h"
+#include "admin/AccountControlIds.h"
 #include "admin/AddIPDlg.h"
 #include "admin/CommandIds.h"
 #include "admin/ConfigurationPage3.h"
@@ -13,6 +14,8 @@
 #include "admin/ShowIpDlg.h"
 #include "admin/SystemTray.h"
 #include "admin/UserPrompts.h"
+#include "controls/OneNoteTabBar.h"
+#include "controls/OneNoteTabCtrl.h"
 #include "protocol/DataChannel.h"
 #include "server/EventsFile.h"
 
@@ -69,9 +72,11 @@ public:
 
     bool Run()
     {
-        return OpenWindow() && AddAccounts() && WriteFiles() && RunClients() && ShootPages() &&
-               ShootSecurity() && ShootTrayMenu() && ShootAbout() && ShootServerAddress() &&
-               ShootConfiguration() && ShootEventActions() && ShootSetupWizard();
+        return OpenWindow() && AddAccounts() && DescribeAccounts() && WriteFiles() &&
+               RunClients() && ShootPages() && ShootSecurity() && ShootTrayMenu() &&
+               ShootAbout() && ShootServerAddress() && ShootConfiguration() &&
+               ShootEventActions() && ShootSetupWizard() && ShootAccountPage() &&
+               ShootAccountDialogs() && ShootAccountWizard();
     }
 
 private:
@@ -105,6 +110,49 @@ private:
         users.GetUser(u"carol"_s, carol);
         carol.m_nMaxDownloadSpeed = SlowSpeedKBps;
         return users.UpdateUser(u"carol"_s, carol) || Fail("no speed limit for carol");
+    }
+
+    // Full names, notes, a shared folder, limits and a disabled account,
+    // as the account page shows them.
+    bool DescribeAccounts()
+    {
+        CUserManager& users = m_Fixture.Server().GetUserManager();
+        const QString shared = m_Fixture.DataPath(u"共用文件"_s);
+        const QString reports = m_Fixture.DataPath(u"Monthly Reports"_s);
+        if (!QDir().mkpath(shared) || !QDir().mkpath(reports) || !users.AddUser(u"guest"_s, {}))
+            return Fail("no folders for the accounts");
+        const auto describe = [&](const QString& name, auto change) {
+            CUser user;
+            users.GetUser(name, user);
+            change(user);
+            return users.UpdateUser(name, user);
+        };
+        const auto folder = [](const QString& path, const QString& alias, bool bUpload) {
+            CDirectory directory;
+            directory.m_strDir = path;
+            directory.m_strAlias = alias;
+            directory.m_bAllowDownload = directory.m_bAllowList = true;
+            directory.m_bAllowUpload = directory.m_bAllowCreateDirectory = bUpload;
+            return directory;
+        };
+        const bool bDone =
+            describe(u"alice"_s,
+                     [&](CUser& user) {
+                         user.m_strFullName = u"陳愛麗"_s;
+                         user.m_strNotes = u"業務部，負責每月報表上傳。\n分機 2301"_s;
+                         user.m_bAllowChangePassword = true;
+                         user.m_nMaxUploadSpeed = 512;
+                         user.m_nDiskSpaceMax = 2048LL * 1024 * 1024;
+                         user.m_nDiskSpaceUsed = 734LL * 1024 * 1024;
+                         user.m_strTypeFilter = u"*.pdf;*.xlsx;*.txt"_s;
+                         user.m_DirectoryArray[0].m_bAllowUpload = true;
+                         user.m_DirectoryArray.append(folder(shared, u"共用文件"_s, false));
+                         user.m_DirectoryArray.append(folder(reports, u"MonthlyReports"_s, true));
+                     }) &&
+            describe(u"bob"_s, [](CUser& user) { user.m_strFullName = u"Bob Lin"_s; }) &&
+            describe(u"王小明"_s, [](CUser& user) { user.m_bIsAdministrator = true; }) &&
+            describe(u"guest"_s, [](CUser& user) { user.m_bAccountDisabled = true; });
+        return bDone || Fail("the accounts could not be described");
     }
 
     bool WriteFiles()
@@ -383,6 +431,94 @@ private:
             return int(QDialog::Rejected);
         });
         return m_Fixture.Trigger(Command::SetupWizard) && (bShot || Fail("no setup wizard"));
+    }
+
+    COneNoteTabCtrl& AccountTabs()
+    {
+        return *m_Fixture.Find<COneNoteTabCtrl>(AccountControl::Tabs);
+    }
+
+    bool ShootAccountPage()
+    {
+        m_Fixture.Window().ShowPage(PageType::Accounts);
+        auto& list = *m_Fixture.Find<QAbstractItemView>(AccountControl::AccountList);
+        list.setCurrentIndex(list.model()->index(0, 0)); // alice
+        const QString names[] = {u"accounts-general"_s, u"accounts-folders"_s, u"accounts-limits"_s,
+                                 u"accounts-notes"_s};
+        for (int nTab = 0; nTab < 4; ++nTab) {
+            AccountTabs().TabBar()->setCurrentIndex(nTab);
+            if (!Save(m_Fixture.Window(), names[nTab]))
+                return false;
+        }
+        AccountTabs().TabBar()->setCurrentIndex(0);
+        return true;
+    }
+
+    // Each dialog is pictured where the operator meets it, then cancelled.
+    bool ShootDialog(const QString& name, const std::function<void(QDialog&)>& fill,
+                     const std::function<void()>& open)
+    {
+        bool bSaved = false;
+        CUserPrompts::QueueDialog([&](QDialog& dialog) {
+            fill(dialog);
+            bSaved = QTest::qWaitForWindowExposed(&dialog) && Save(dialog, name);
+            return int(QDialog::Rejected);
+        });
+        open();
+        return bSaved || Fail("an account dialog was not pictured");
+    }
+
+    bool ShootAccountDialogs()
+    {
+        const auto type = [](int nControlId, const QString& text) {
+            return [nControlId, text](QDialog& dialog) {
+                AdminWindowFixture::FindIn<QLineEdit>(dialog, nControlId)->setText(text);
+            };
+        };
+        auto& folders = *m_Fixture.Find<QAbstractItemView>(AccountControl::FolderList);
+        AccountTabs().TabBar()->setCurrentIndex(1);
+        folders.setCurrentIndex(folders.model()->index(1, 0));
+        return ShootDialog(u"add-user"_s, type(AccountControl::SingleField, u"david"_s),
+                           [this] { m_Fixture.Window().RunCommand(AccountCommand::AddAccount); }) &&
+               ShootDialog(
+                   u"directory-dialog"_s, [](QDialog&) {},
+                   [this] { m_Fixture.Window().RunCommand(AccountCommand::EditFolder); }) &&
+               ShootDialog(u"add-file-extension"_s, type(AccountControl::SingleField, u"*.docx"_s),
+                           [this] {
+                               AccountTabs().TabBar()->setCurrentIndex(2);
+                               m_Fixture.Find<QAbstractButton>(AccountControl::AddFilter)->click();
+                           });
+    }
+
+    // The account wizard page by page with believable entries; cancelled at
+    // its last page, so it makes no account.
+    bool ShootAccountWizard()
+    {
+        const QString home = m_Fixture.DataPath(u"Monthly Reports"_s);
+        int nShots = 0;
+        CUserPrompts::QueueDialog([&](QDialog& dialog) {
+            auto& wizard = *qobject_cast<QWizard*>(&dialog);
+            const auto field = [&](int nControlId) {
+                return AdminWindowFixture::FindIn<QLineEdit>(wizard, nControlId);
+            };
+            field(1019)->setText(u"reports"_s);
+            for (int nPage = 1; nPage <= 5; ++nPage) {
+                if (wizard.currentId() == 1) {
+                    field(1013)->setText(u"secret"_s);
+                    field(1021)->setText(u"secret"_s);
+                } else if (wizard.currentId() == 2) {
+                    field(1075)->setText(home);
+                }
+                if (!QTest::qWaitForWindowExposed(&wizard) ||
+                    !Save(wizard, u"account-wizard-%1"_s.arg(nPage)))
+                    break;
+                ++nShots;
+                wizard.next();
+            }
+            return int(QDialog::Rejected);
+        });
+        m_Fixture.Trigger(Command::AccountWizard);
+        return nShots == 5 || Fail("the account wizard was not pictured");
     }
 
     QString m_OutputFolder;

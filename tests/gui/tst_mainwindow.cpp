@@ -1,3 +1,4 @@
+#include "WindowMaker.h"
 #include "admin/ApplicationDlg.h"
 #include "admin/CommandIds.h"
 #include "admin/PageTable.h"
@@ -74,7 +75,7 @@ private:
     {
         m_pServer = std::make_unique<CFTPServer>();
         m_pHost = std::make_unique<CServerHost>(*m_pServer, m_Settings, nullptr);
-        m_pWindow = std::make_unique<CApplicationDlg>(*m_pServer, *m_pHost, m_Settings);
+        m_pWindow = MakeWindow(*m_pServer, *m_pHost, m_Settings);
         return *m_pWindow;
     }
 

@@ -1,0 +1,18 @@
+#include "admin/WizardFinish.h"
+
+#include "admin/WizardPageLayout.h"
+#include "admin/WizardPictures.h"
+
+#include <QVBoxLayout>
+#include <QWizard>
+
+using namespace Qt::StringLiterals;
+
+CWizardFinish::CWizardFinish(QWidget* parent) : QWizardPage(parent)
+{
+    setPixmap(QWizard::WatermarkPixmap, WizardWatermark());
+    auto* pLayout = new QVBoxLayout(this);
+    AddWizardText(*pLayout, u"您已完成新增帳號的資料設定。\n\n"
+                            u"按下完成按鈕，即可儲存新帳號的設定值。"_s);
+    pLayout->addStretch(1);
+}

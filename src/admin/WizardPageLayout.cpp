@@ -1,0 +1,35 @@
+#include "admin/WizardPageLayout.h"
+
+#include "admin/AccountRules.h"
+#include "admin/UserPrompts.h"
+#include "admin/WizardPictures.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWizard>
+#include <QWizardPage>
+
+using namespace Qt::StringLiterals;
+
+void SetHeaderTitle(QWizardPage& page, const QString& title)
+{
+    page.setTitle(title);
+    // The wizard draws its header only for a page with a subtitle.
+    page.setSubTitle(u" "_s);
+    page.setPixmap(QWizard::LogoPixmap, WizardHeaderPicture());
+}
+
+QLabel* AddWizardText(QVBoxLayout& layout, const QString& text)
+{
+    auto* pLabel = new QLabel(text);
+    pLabel->setWordWrap(true);
+    layout.addWidget(pLabel);
+    return pLabel;
+}
+
+bool RefusePage(QWidget& field, const QString& text)
+{
+    CUserPrompts::ShowWarning(&field, AccountCaption(), text);
+    field.setFocus();
+    return false;
+}
