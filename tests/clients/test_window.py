@@ -1,6 +1,8 @@
 """The administration window as an operator runs it: the real `tarvex` on a
 real X server (Xvfb), serving a download to ftplib, writing the trace log and,
-when its window is closed, saving the counters to Tarvex.ini.
+when its window is closed, saving the counters to Tarvex.ini; and on a first
+start without accounts, the account wizard typed through by the keyboard,
+whose account then uploads a file.
 
 Usage: test_window.py --tarvex PATH --tarvexd PATH [unittest args]
 """
@@ -9,6 +11,7 @@ import argparse
 import configparser
 import ctypes
 import ftplib
+import io
 import os
 import signal
 import subprocess
@@ -123,18 +126,30 @@ class WindowTest(unittest.TestCase):
             ftp.quit()
         self.assertTrue(b"".join(chunks) == self.payload, "downloaded bytes differ")
 
-    def close_window(self):
-        display, authority, pid = self.x_info.read_text().split("\n")[:3]
-        environment = dict(os.environ, DISPLAY=display, XAUTHORITY=authority)
-        found = subprocess.run(
-            ["xdotool", "search", "--sync", "--onlyvisible", "--pid", pid, "--name", "Tarvex"],
-            capture_output=True, text=True, timeout=20, env=environment)
+    def x_display(self):
+        """The display, its authority file and the pid of tarvex."""
+        return self.x_info.read_text().split("\n")[:3]
+
+    def xdotool(self, *words, timeout=20):
+        display, authority, _ = self.x_display()
+        return subprocess.run(["xdotool", *words], capture_output=True, text=True,
+                              timeout=timeout, check=True,
+                              env=dict(os.environ, DISPLAY=display, XAUTHORITY=authority))
+
+    def find_window(self, name):
+        found = self.xdotool("search", "--sync", "--onlyvisible", "--pid", self.x_display()[2],
+                             "--name", name)
         windows = found.stdout.split()
-        self.assertTrue(windows, f"no window of tarvex found: {found.stderr}")
+        self.assertTrue(windows, f"no window {name} of tarvex found: {found.stderr}")
+        return int(windows[0])
+
+    def close_window(self):
+        display, authority, _ = self.x_display()
+        window = self.find_window("Tarvex")
         os.environ["XAUTHORITY"] = authority  # Xlib reads it at connection
         x_display = XDisplay(display)
         try:
-            x_display.request_close(int(windows[0]))
+            x_display.request_close(window)
         finally:
             x_display.close()
         try:
@@ -171,6 +186,51 @@ class WindowTest(unittest.TestCase):
         # The probe for the greeting and the download's session.
         self.assertGreaterEqual(int(statistics["TotalConnections"]), 2)
         self.assertGreaterEqual(int(statistics["TotalSent64"]), DOWNLOAD_SIZE)
+
+    def test_account_wizard_on_first_start_makes_an_account_that_uploads(self):
+        # No account yet: the window offers the account wizard at once.
+        (self.server.data_dir / "users.xml").unlink()
+        share = self.server.root / "share"
+        share.mkdir()
+        with open(self.server.data_dir / "Tarvex.ini", "a", encoding="utf-8") as ini:
+            ini.write(f"DefaultHome={share}\n")
+        self.start_window()
+        self.find_window("新增帳號精靈")
+        name, password = "alice", "Wizard-typed-9"
+        # The name page has the focus on its name; Return is Next.
+        self.xdotool("type", "--delay", "20", name)
+        self.xdotool("key", "Return")
+        self.xdotool("type", "--delay", "20", password)
+        self.xdotool("key", "Tab")
+        self.xdotool("type", "--delay", "20", password)
+        self.xdotool("key", "Return")
+        # The home folder page proposes DefaultHome.
+        self.xdotool("key", "--delay", "300", "Return")
+        # Rights: download and list are set; the next box is upload.
+        self.xdotool("key", "--delay", "300", "Tab", "space", "Return", "Return")
+        self.wait_until_stored(name)
+
+        payload = fx.pattern_bytes(50_000, seed=3)
+        with ftplib.FTP() as ftp:
+            ftp.connect(fx.HOST, self.port, timeout=20)
+            ftp.login(name, password)
+            ftp.storbinary("STOR from-wizard.bin", io.BytesIO(payload))
+            ftp.quit()
+        self.assertTrue((share / "from-wizard.bin").read_bytes() == payload,
+                        "the uploaded bytes differ")
+        users = (self.server.data_dir / "users.xml").read_bytes().decode("utf-16")
+        self.assertIn("<PASSWORD>$y$", users)
+        self.assertNotIn(password, users)
+        self.close_window()
+
+    def wait_until_stored(self, name):
+        path = self.server.data_dir / "users.xml"
+        deadline = time.monotonic() + START_SECONDS
+        while time.monotonic() < deadline:
+            if path.exists() and f"<NAME>{name}</NAME>" in path.read_bytes().decode("utf-16"):
+                return
+            time.sleep(0.1)
+        self.fail(f"the wizard's account {name} never reached users.xml:\n{self.server.log()}")
 
 
 def main():
