@@ -1,5 +1,6 @@
 #include "admin/WizardFinish.h"
 
+#include "admin/WizardLook.h"
 #include "admin/WizardPageLayout.h"
 #include "admin/WizardPictures.h"
 
@@ -8,9 +9,14 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+constexpr int WatermarkPicturePixels = 96;
+} // namespace
+
 CWizardFinish::CWizardFinish(QWidget* parent) : QWizardPage(parent)
 {
-    setPixmap(QWizard::WatermarkPixmap, WizardWatermark());
+    setPixmap(QWizard::WatermarkPixmap,
+              WizardWatermark(AccountWizardPicture(WatermarkPicturePixels)));
     auto* pLayout = new QVBoxLayout(this);
     AddWizardText(*pLayout, u"您已完成新增帳號的資料設定。\n\n"
                             u"按下完成按鈕，即可儲存新帳號的設定值。"_s);

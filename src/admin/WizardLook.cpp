@@ -13,29 +13,7 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr QSize WatermarkSize(164, 314);
 constexpr int LogoPixels = 48;
-
-// A blue band from dark to light with soft arcs, and the application's
-// picture in it.
-QPixmap Watermark()
-{
-    QPixmap pixmap(WatermarkSize);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient band(0, 0, 0, WatermarkSize.height());
-    band.setColorAt(0, BlueColors::Dark());
-    band.setColorAt(1, BlueColors::Light());
-    painter.fillRect(pixmap.rect(), band);
-    painter.setPen(QPen(QColor(255, 255, 255, 60), 10));
-    painter.setBrush(Qt::NoBrush);
-    for (int i = 0; i < 3; ++i) {
-        const int nReach = 120 + i * 70;
-        painter.drawEllipse(QPoint(-20, WatermarkSize.height() + 20), nReach, nReach);
-    }
-    const int nPicture = 96;
-    painter.drawPixmap((WatermarkSize.width() - nPicture) / 2, 40,
-                       AppIcon().pixmap(nPicture, nPicture));
-    return pixmap;
-}
+constexpr int WatermarkPicturePixels = 96;
 } // namespace
 
 void SetWizardLook(QWizard& wizard)
@@ -50,9 +28,29 @@ void SetWizardLook(QWizard& wizard)
     wizard.setPixmap(QWizard::LogoPixmap, AppIcon().pixmap(LogoPixels, LogoPixels));
 }
 
+QPixmap WizardWatermark(const QPixmap& picture)
+{
+    QPixmap pixmap(WatermarkSize);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient band(0, 0, 0, WatermarkSize.height());
+    band.setColorAt(0, BlueColors::Dark());
+    band.setColorAt(1, BlueColors::Light());
+    painter.fillRect(pixmap.rect(), band);
+    painter.setPen(QPen(QColor(255, 255, 255, 60), 10));
+    painter.setBrush(Qt::NoBrush);
+    for (int i = 0; i < 3; ++i) {
+        const int nReach = 120 + i * 70;
+        painter.drawEllipse(QPoint(-20, WatermarkSize.height() + 20), nReach, nReach);
+    }
+    painter.drawPixmap((WatermarkSize.width() - picture.width()) / 2, 40, picture);
+    return pixmap;
+}
+
 void MakeOuterPage(QWizardPage& page)
 {
-    page.setPixmap(QWizard::WatermarkPixmap, Watermark());
+    page.setPixmap(QWizard::WatermarkPixmap,
+                   WizardWatermark(AppIcon().pixmap(WatermarkPicturePixels, WatermarkPicturePixels)));
 }
 
 // The modern style draws a header only for a page with a subtitle; these

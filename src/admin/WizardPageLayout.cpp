@@ -2,6 +2,7 @@
 
 #include "admin/AccountRules.h"
 #include "admin/UserPrompts.h"
+#include "admin/WizardLook.h"
 #include "admin/WizardPictures.h"
 
 #include <QLabel>
@@ -11,12 +12,15 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+constexpr int HeaderPicturePixels = 56;
+} // namespace
+
 void SetHeaderTitle(QWizardPage& page, const QString& title)
 {
     page.setTitle(title);
-    // The wizard draws its header only for a page with a subtitle.
-    page.setSubTitle(u" "_s);
-    page.setPixmap(QWizard::LogoPixmap, WizardHeaderPicture());
+    MakeInnerPage(page);
+    page.setPixmap(QWizard::LogoPixmap, AccountWizardPicture(HeaderPicturePixels));
 }
 
 QLabel* AddWizardText(QVBoxLayout& layout, const QString& text)

@@ -2,12 +2,9 @@
 
 #include "controls/BlueColors.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 
 namespace {
-constexpr QSize WatermarkSize(164, 314);
-constexpr int HeaderPixels = 56;
 
 // A folder with a person in front of it, in a box of 48x48 units.
 void DrawFolderAndPerson(QPainter& painter)
@@ -25,34 +22,13 @@ void DrawFolderAndPerson(QPainter& painter)
 }
 } // namespace
 
-QPixmap WizardWatermark()
+QPixmap AccountWizardPicture(int nPixels)
 {
-    QPixmap pixmap(WatermarkSize);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient background(0, 0, 0, WatermarkSize.height());
-    background.setColorAt(0, BlueColors::Dark());
-    background.setColorAt(1, BlueColors::Light());
-    painter.fillRect(pixmap.rect(), background);
-    // Soft rings behind the picture.
-    painter.setBrush(Qt::NoBrush);
-    for (int i = 0; i < 4; ++i) {
-        painter.setPen(QPen(QColor(255, 255, 255, 40 - i * 8), 10));
-        painter.drawEllipse(QPointF(82, 200), 40.0 + i * 24, 40.0 + i * 24);
-    }
-    painter.translate(34, 152);
-    painter.scale(2, 2);
-    DrawFolderAndPerson(painter);
-    return pixmap;
-}
-
-QPixmap WizardHeaderPicture()
-{
-    QPixmap pixmap(HeaderPixels, HeaderPixels);
+    QPixmap pixmap(nPixels, nPixels);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(HeaderPixels / 48.0, HeaderPixels / 48.0);
+    painter.scale(nPixels / 48.0, nPixels / 48.0);
     DrawFolderAndPerson(painter);
     return pixmap;
 }

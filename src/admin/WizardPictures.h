@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-// The wizards' pictures: the tall watermark of their first and last pages
-// and the small picture at the right of the other pages' header.
-QPixmap WizardWatermark();
-QPixmap WizardHeaderPicture();
+// The account wizard's picture, a folder with a person in front of it, in a
+// square of `nPixels`: small at the right of the pages' header, large on the
+// watermark of the last page.
+QPixmap AccountWizardPicture(int nPixels);

@@ -7,6 +7,7 @@
 #include "admin/WizardPage2.h"
 #include "admin/WizardPage3.h"
 #include "admin/WizardPage4.h"
+#include "admin/WizardLook.h"
 #include "admin/WizardPageIds.h"
 
 using namespace Qt::StringLiterals;
@@ -18,11 +19,7 @@ CWizardSheet::CWizardSheet(const QString& initialHome, QWidget* parent)
     setObjectName(u"accountWizard"_s);
     setWindowTitle(u"新增帳號精靈"_s);
     setWindowIcon(AccountWizardIcon());
-    setWizardStyle(QWizard::ModernStyle);
-    setButtonText(QWizard::BackButton, u"< 上一步(&B)"_s);
-    setButtonText(QWizard::NextButton, u"下一步(&N) >"_s);
-    setButtonText(QWizard::FinishButton, u"完成"_s);
-    setButtonText(QWizard::CancelButton, u"取消"_s);
+    SetWizardLook(*this);
     setPage(AccountWizardPage::Name, m_pNamePage);
     setPage(AccountWizardPage::Password, m_pPasswordPage);
     setPage(AccountWizardPage::Home, m_pHomePage);
