@@ -43,6 +43,14 @@ bench: deps
 	cmake --build $(BUILD) --target tarvexd -j$(JOBS)
 	./bench/run.sh $(BUILD)/bin/tarvexd
 
+# What the window costs the server under a flood of small downloads
+# (any user; see bench/README.md).
+.PHONY: bench-window
+bench-window: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target tarvexd tarvex_window_probe -j$(JOBS)
+	./bench/window.py --bin $(BUILD)/bin
+
 # libFuzzer targets for the parsers of untrusted bytes (clang, build-fuzz/);
 # FUZZ_SECONDS per target, 30 by default.
 .PHONY: fuzz

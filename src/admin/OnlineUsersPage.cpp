@@ -12,6 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int ListId = 1001;
+constexpr int RefreshMs = 200;
 
 QStringList Headings()
 {
@@ -35,6 +36,9 @@ COnlineUsersPage::COnlineUsersPage(CFTPServer& server, QWidget* parent)
     // Column 0 holds the row's key and is never seen.
     LetPageSizeColumns(*m_pList, *this);
     FillPage(*this, *m_pList);
+    m_Refresh.setSingleShot(true);
+    m_Refresh.setInterval(RefreshMs);
+    connect(&m_Refresh, &QTimer::timeout, this, &COnlineUsersPage::ShowPendingCells);
 }
 
 int COnlineUsersPage::FindRow(unsigned nThreadId) const
@@ -46,6 +50,9 @@ int COnlineUsersPage::FindRow(unsigned nThreadId) const
 void COnlineUsersPage::AddOrRefreshUser(unsigned nThreadId, const QString& user,
                                         const QString& address)
 {
+    // What was waiting for the row belongs to the connection's earlier life.
+    for (int nColumn = User; nColumn < ColumnCount; ++nColumn)
+        m_PendingCells.remove({nThreadId, nColumn});
     int nRow = FindRow(nThreadId);
     if (nRow < 0) {
         nRow = m_pModel->rowCount();
@@ -69,11 +76,23 @@ void COnlineUsersPage::RemoveUser(unsigned nThreadId)
 
 void COnlineUsersPage::SetCell(unsigned nThreadId, Column column, const QString& text)
 {
-    const int nRow = FindRow(nThreadId);
-    if (nRow < 0)
+    if (FindRow(nThreadId) < 0) {
         m_Server.DisconnectThread(nThreadId);
-    else
-        m_pModel->item(nRow, column)->setText(text);
+        return;
+    }
+    m_PendingCells.insert({nThreadId, column}, text);
+    if (!m_Refresh.isActive())
+        m_Refresh.start();
+}
+
+void COnlineUsersPage::ShowPendingCells()
+{
+    for (auto cell = m_PendingCells.cbegin(); cell != m_PendingCells.cend(); ++cell) {
+        const int nRow = FindRow(cell.key().first);
+        if (nRow >= 0)
+            m_pModel->item(nRow, cell.key().second)->setText(cell.value());
+    }
+    m_PendingCells.clear();
 }
 
 void COnlineUsersPage::SetStatus(unsigned nThreadId, const QString& status)

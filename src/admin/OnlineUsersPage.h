@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QPersistentModelIndex>
+#include <QTimer>
 #include <QWidget>
 
 class CBlueListCtrl;
@@ -13,7 +14,10 @@ class QStandardItemModel;
 // (column 0, kept at width 0), with the user, the address, the login time,
 // the status, the download progress drawn as a bar and the average speed.
 // The server's events fill it; the operator can end the selected
-// connections or have their addresses blocked.
+// connections or have their addresses blocked. Status, progress and speed
+// reach the rows a few times a second: a busy server reports them
+// thousands of times a second, far faster than anyone reads them, and
+// every change would repaint the list.
 //
 // Threads: main thread only.
 class COnlineUsersPage : public QWidget
@@ -60,6 +64,7 @@ private:
     void SizeColumns();
     int FindRow(unsigned nThreadId) const;
     void SetCell(unsigned nThreadId, Column column, const QString& text);
+    void ShowPendingCells();
     QList<int> SelectedRows() const;
 
     CFTPServer& m_Server;
@@ -68,5 +73,9 @@ private:
     // transfer step, and searching the rows for each one cost more than the
     // rest of the window's work together.
     QHash<unsigned, QPersistentModelIndex> m_Rows;
+    // The newest text of each changed cell, by thread id and column, until
+    // m_Refresh shows them.
+    QHash<std::pair<unsigned, int>, QString> m_PendingCells;
+    QTimer m_Refresh;
     CBlueListCtrl* m_pList;
 };

@@ -156,7 +156,10 @@ private slots:
         m_Fixture.Window().OnUserStatus(nId, u"下載中"_s);
         m_Fixture.Window().OnTransferProgress(nId, 42);
         m_Fixture.Window().OnTransferSpeed(nId, 17);
-        QCOMPARE(shownRows(), QStringList{u"<未知>|127.0.0.1|下載中|42|17 KB/Sec"_s});
+        m_Fixture.Window().OnTransferProgress(nId, 43);
+        // A burst of reports shows its newest figures together, a moment later.
+        QCOMPARE(shownRows(), QStringList{u"<未知>|127.0.0.1|尚未登入|-1|0 KB/Sec"_s});
+        QTRY_COMPARE(shownRows(), QStringList{u"<未知>|127.0.0.1|下載中|43|17 KB/Sec"_s});
     }
 
     void disconnectSelected()
@@ -225,6 +228,7 @@ private slots:
         QVERIFY(connectInTurn({&client}));
         showPage(900);
         m_Fixture.Window().OnTransferProgress(threadIdOfRow(0), percent);
+        QTRY_COMPARE(list().model()->index(0, COnlineUsersPage::Progress).data().toInt(), percent);
         QCOMPARE(list().ProgressColumn(), int(COnlineUsersPage::Progress));
         const QRect cell = list().visualRect(list().model()->index(0, COnlineUsersPage::Progress));
         const int dark = CountPixels(*list().viewport(), cell, Near(QColor(0, 0, 130), 10));
