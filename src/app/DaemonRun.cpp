@@ -25,7 +25,7 @@ void HintWhenNoAccounts(CFTPServer& server)
     if (!users.isEmpty())
         return;
     WriteError(u"there are no accounts yet, so nobody can log in. Add one with:\n"
-               u"  tarvexd --data-dir %1 user add NAME --password-stdin --home FOLDER\n"
+               u"  tarvexd --data-dir %1 user add NAME --password-stdin --home FOLDER --rights list,download\n"
                u"and restart the server."_s.arg(GetAppDirectory()));
 }
 

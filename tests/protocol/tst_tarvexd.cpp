@@ -328,7 +328,7 @@ private slots:
             << L{u"user"_s, u"add"_s, u"BOB"_s, u"--password-stdin"_s} << QByteArray() << 1 << u"exists"_s;
         QTest::newRow("delete unknown")
             << L{u"user"_s, u"del"_s, u"nobody"_s} << QByteArray() << 1 << u"\"nobody\""_s;
-        QTest::newRow("set on unknown") << L{u"user"_s, u"set"_s, u"nobody"_s, u"ENABLE"_s, u"t"_s}
+        QTest::newRow("set on unknown") << L{u"user"_s, u"set"_s, u"nobody"_s, u"ENABLE"_s, u"1"_s}
                                         << QByteArray() << 1 << u"\"nobody\""_s;
         QTest::newRow("home that does not exist")
             << L{u"user"_s, u"set"_s, u"bob"_s, u"HOME"_s, u"/no/such+dir"_s} << QByteArray() << 1
