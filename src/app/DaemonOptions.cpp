@@ -176,5 +176,7 @@ QString DaemonUsage()
            u"; without it a new account may only download.\n"
            u"      --admin lets the account use the SITE administration commands.\n"
            u"      Attributes that switch something take 1/0, true/false, yes/no or on/off.\n"
-           u"      Account changes reach a running server when it starts again.\n"_s;
+           u"      A server running on the same data folder reloads the accounts at once.\n"
+           u"  SIGHUP makes a running server read Tarvex.ini, users.xml, iplist.xml and\n"
+           u"  events.xml again and reopen ftptrace.log, without ending any connection.\n"_s;
 }

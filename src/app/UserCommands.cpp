@@ -4,12 +4,17 @@
 #include "app/ConsoleText.h"
 #include "app/DaemonOptions.h"
 #include "app/HomeRights.h"
+#include "app/PidFile.h"
+#include "foundation/AppDirectory.h"
 #include "server/AccountAttribute.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <signal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -248,6 +253,22 @@ private:
     const CDaemonOptions& m_Options;
 };
 
+// A server running on this data folder reads users.xml only at start and
+// on SIGHUP; the change must reach it now.
+void TellRunningServer()
+{
+    const std::optional<pid_t> pid = RunningServerPid(GetAppDirectory());
+    if (!pid)
+        return;
+    if (::kill(*pid, SIGHUP) == 0)
+        WriteStdout(u"the server running on this data folder (process %1) reloads the accounts\n"_s
+                        .arg(*pid));
+    else
+        WriteError(u"cannot tell the server running on this data folder (process %1) to reload: "
+                   "%2; restart it to use the change"_s.arg(*pid).arg(QString::fromLocal8Bit(
+                       std::strerror(errno))));
+}
+
 } // namespace
 
 int RunUserCommand(const CDaemonOptions& options, const CAppSettings& settings)
@@ -256,5 +277,8 @@ int RunUserCommand(const CDaemonOptions& options, const CAppSettings& settings)
     store.SetSettings(&settings);
     if (!store.LoadFromFile())
         return Fail(u"cannot read %1"_s.arg(CUserManager::FilePath()));
-    return CUserCommands(store, options).Run();
+    const int nStatus = CUserCommands(store, options).Run();
+    if (nStatus == EXIT_DONE && options.command != DaemonCommand::UserList)
+        TellRunningServer();
+    return nStatus;
 }

@@ -1,6 +1,7 @@
 #include "server/ServerHost.h"
 
 #include "accounts/IpFilterEntry.h"
+#include "accounts/UserManager.h"
 #include "foundation/AppSettings.h"
 #include "foundation/CodePage.h"
 #include "foundation/LogFile.h"
@@ -104,6 +105,40 @@ void CServerHost::ApplyCodePage()
             3, u"[%1] 無法使用字碼頁 %2，沿用 %3"_s.arg(
                    QString::number(CFTPServer::CurrentThreadId()), strCodePage, AnsiCodePage()));
     }
+}
+
+void CServerHost::ReloadFiles()
+{
+    ApplySettings();
+    ReloadAccounts();
+    if (!m_Server.GetSecurityManager().ReloadFromFile())
+        TraceReloadFailure(u"iplist.xml"_s, u"無法讀取檔案"_s);
+    if (!m_Server.ReloadEventActions())
+        TraceReloadFailure(u"events.xml"_s, u"無法讀取檔案"_s);
+    m_Server.AddTraceLine(0, u"[%1] 已重新載入設定與資料檔"_s.arg(CFTPServer::CurrentThreadId()));
+}
+
+void CServerHost::ReloadAccounts()
+{
+    switch (m_Server.GetUserManager().ReloadFromFile()) {
+    case UsersFileRead::Whole:
+        return;
+    case UsersFileRead::Unreadable:
+        TraceReloadFailure(u"users.xml"_s, u"無法讀取檔案"_s);
+        return;
+    case UsersFileRead::CutShort:
+        TraceReloadFailure(u"users.xml"_s, u"檔案不完整，在元素中途結束"_s);
+        return;
+    case UsersFileRead::NotAccounts:
+        TraceReloadFailure(u"users.xml"_s, u"檔案沒有 USER_ACCOUNTS 根元素"_s);
+        return;
+    }
+}
+
+void CServerHost::TraceReloadFailure(const QString& fileName, const QString& reason)
+{
+    m_Server.AddTraceLine(3, u"[%1] 無法重新載入 %2：%3，沿用原有的資料"_s.arg(
+                                 QString::number(CFTPServer::CurrentThreadId()), fileName, reason));
 }
 
 void CServerHost::LoadStatistics()

@@ -127,6 +127,16 @@ def read_utf16_xml(path):
         raise ValueError(f"{path}: {error}") from error
 
 
+def read_trace_log(path):
+    """The text of a trace log (UTF-16 with byte-order mark); empty when the
+    file does not exist."""
+    try:
+        raw = Path(path).read_bytes()
+    except FileNotFoundError:
+        return ""
+    return raw[2:].decode("utf-16-le", errors="replace")
+
+
 class TarvexServer:
     """One tarvexd process with a temporary data folder and home folder."""
 
