@@ -128,13 +128,12 @@ def read_utf16_xml(path):
 
 
 def read_trace_log(path):
-    """The text of a trace log (UTF-16 with byte-order mark); empty when the
-    file does not exist."""
+    """The text of a trace log (UTF-8 without byte-order mark); empty when
+    the file does not exist."""
     try:
-        raw = Path(path).read_bytes()
+        return Path(path).read_bytes().decode("utf-8")
     except FileNotFoundError:
         return ""
-    return raw[2:].decode("utf-16-le", errors="replace")
 
 
 class TarvexServer:

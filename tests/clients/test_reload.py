@@ -53,6 +53,13 @@ class ReloadTest(unittest.TestCase):
             time.sleep(0.05)
         self.fail(f"{text!r} did not appear {count} time(s):\n{self.server.log()}")
 
+    def wait_for_trace(self, path, text):
+        """The trace log is written behind the sessions."""
+        deadline = time.monotonic() + WAIT_SECONDS
+        while text not in read_trace_log(path) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertIn(text, read_trace_log(path))
+
     def reload(self):
         """SIGHUP, as systemctl reload sends it; returns once it is done."""
         done_before = self.server_output().count(RELOADED)
@@ -145,17 +152,15 @@ class ReloadTest(unittest.TestCase):
     def test_trace_log_is_reopened_after_a_rotation(self):
         log = self.server.data_dir / "ftptrace.log"
         rotated = self.server.data_dir / "ftptrace.log.1"
-        self.session().quit()
+        self.session().mkd("before-rotation")
+        self.wait_for_trace(log, "MKD before-rotation")
         os.rename(log, rotated)
         self.reload()
         self.session().mkd("after-rotation")
-        deadline = time.monotonic() + WAIT_SECONDS
-        while "after-rotation" not in read_trace_log(log) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        self.assertIn("MKD after-rotation", read_trace_log(log))
+        self.wait_for_trace(log, "MKD after-rotation")
         self.assertIn(RELOADED, read_trace_log(log))
         self.assertNotIn("after-rotation", read_trace_log(rotated))
-        self.assertIn(f"USER {USER}", read_trace_log(rotated))
+        self.assertIn("MKD before-rotation", read_trace_log(rotated))
 
     def test_tool_leaves_a_stale_pid_file_alone(self):
         # A server killed outright leaves its file; the id may be another

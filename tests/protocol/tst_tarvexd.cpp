@@ -227,8 +227,7 @@ private slots:
                  qPrintable(m_strDaemonStderr));
         QVERIFY(m_strDaemonStderr.contains(u"伺服器已停止"_s));
         QVERIFY(m_strDaemonStderr.contains(kNoAccountsHint));
-        const QString log = QString::fromUtf16(reinterpret_cast<const char16_t*>(
-            TestData::readAll(DataFile(u"ftptrace.log"_s)).constData()));
+        const QString log = QString::fromUtf8(TestData::readAll(DataFile(u"ftptrace.log"_s)));
         QVERIFY(log.contains(u"221 Bye"_s));
         QVERIFY(log.contains(u"*** 程式結束 ***"_s));
     }
