@@ -15,22 +15,23 @@ set(TARVEX_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING
 set(TARVEX_SYSUSERS_DIR "lib/sysusers.d" CACHE STRING
     "Folder of the sysusers.d entry, relative to the install prefix")
 
-install(TARGETS tarvexd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/docs/man/tarvexd.8
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
-
-# The unit names /usr/bin/tarvexd; another prefix gets its own path, put in
-# at install time, when the prefix (also the package's) is known.
-install(CODE "
-    file(READ \"${PROJECT_SOURCE_DIR}/dist/tarvexd.service\" unit)
-    string(REPLACE \"/usr/bin/tarvexd\"
-        \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tarvexd\" unit \"\${unit}\")
-    file(WRITE \"${CMAKE_BINARY_DIR}/dist/tarvexd.service\" \"\${unit}\")
-    file(INSTALL \"${CMAKE_BINARY_DIR}/dist/tarvexd.service\"
-        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${TARVEX_SYSTEMD_UNIT_DIR}\")
-")
-install(FILES ${PROJECT_SOURCE_DIR}/dist/tarvex.sysusers
-    DESTINATION ${TARVEX_SYSUSERS_DIR} RENAME tarvex.conf)
+if(TARGET tarvexd)
+    install(TARGETS tarvexd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${PROJECT_SOURCE_DIR}/docs/man/tarvexd.8
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+    # The unit names /usr/bin/tarvexd; another prefix gets its own path, put
+    # in at install time, when the prefix (also the package's) is known.
+    install(CODE "
+        file(READ \"${PROJECT_SOURCE_DIR}/dist/tarvexd.service\" unit)
+        string(REPLACE \"/usr/bin/tarvexd\"
+            \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tarvexd\" unit \"\${unit}\")
+        file(WRITE \"${CMAKE_BINARY_DIR}/dist/tarvexd.service\" \"\${unit}\")
+        file(INSTALL \"${CMAKE_BINARY_DIR}/dist/tarvexd.service\"
+            DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${TARVEX_SYSTEMD_UNIT_DIR}\")
+    ")
+    install(FILES ${PROJECT_SOURCE_DIR}/dist/tarvex.sysusers
+        DESTINATION ${TARVEX_SYSUSERS_DIR} RENAME tarvex.conf)
+endif()
 
 if(TARGET tarvex)
     install(TARGETS tarvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
