@@ -110,29 +110,38 @@ void CServerHost::ApplyCodePage()
 void CServerHost::ReloadFiles()
 {
     ApplySettings();
-    ReloadAccounts();
-    if (!m_Server.GetSecurityManager().ReloadFromFile())
+    bool bAllUsed = ReloadAccounts();
+    if (!m_Server.GetSecurityManager().ReloadFromFile()) {
         TraceReloadFailure(u"iplist.xml"_s, u"無法讀取檔案"_s);
-    if (!m_Server.ReloadEventActions())
+        bAllUsed = false;
+    }
+    if (!m_Server.ReloadEventActions()) {
         TraceReloadFailure(u"events.xml"_s, u"無法讀取檔案"_s);
-    m_Server.AddTraceLine(0, u"[%1] 已重新載入設定與資料檔"_s.arg(CFTPServer::CurrentThreadId()));
+        bAllUsed = false;
+    }
+    m_Server.AddTraceLine(0, u"[%1] 已重新載入設定與資料檔%2"_s.arg(
+                                 QString::number(CFTPServer::CurrentThreadId()),
+                                 bAllUsed ? QString() : u"，無法使用的檔案沿用原有的資料"_s));
 }
 
-void CServerHost::ReloadAccounts()
+bool CServerHost::ReloadAccounts()
 {
+    QString reason;
     switch (m_Server.GetUserManager().ReloadFromFile()) {
     case UsersFileRead::Whole:
-        return;
+        return true;
     case UsersFileRead::Unreadable:
-        TraceReloadFailure(u"users.xml"_s, u"無法讀取檔案"_s);
-        return;
+        reason = u"無法讀取檔案"_s;
+        break;
     case UsersFileRead::CutShort:
-        TraceReloadFailure(u"users.xml"_s, u"檔案不完整，在元素中途結束"_s);
-        return;
+        reason = u"檔案不完整，在元素中途結束"_s;
+        break;
     case UsersFileRead::NotAccounts:
-        TraceReloadFailure(u"users.xml"_s, u"檔案沒有 USER_ACCOUNTS 根元素"_s);
-        return;
+        reason = u"檔案沒有 USER_ACCOUNTS 根元素"_s;
+        break;
     }
+    TraceReloadFailure(u"users.xml"_s, reason);
+    return false;
 }
 
 void CServerHost::TraceReloadFailure(const QString& fileName, const QString& reason)

@@ -80,7 +80,9 @@ public:
 
 private:
     void ApplyCodePage();
-    void ReloadAccounts();
+    // False when users.xml could not be used (the trace says why).
+    bool ReloadAccounts();
+    // Traces why a file keeps its old data.
     void TraceReloadFailure(const QString& fileName, const QString& reason);
     // Adds the address to the IP filter list as a range of one, unless an
     // entry's low end is that address (HasEntryWithLowEnd), and saves the

@@ -129,8 +129,10 @@ class ReloadTest(unittest.TestCase):
             with self.subTest(name):
                 users.write_bytes(content)
                 self.reload()
-                self.assertIn("無法重新載入 users.xml：", self.server_output())
-                self.assertIn(reason, self.server_output())
+                output = self.server_output()
+                self.assertIn("無法重新載入 users.xml：", output)
+                self.assertIn(reason, output)
+                self.assertIn(RELOADED + "，無法使用的檔案沿用原有的資料", output)
                 self.session().quit()  # the account of the old store still logs in
         # A whole file is taken again.
         users.write_bytes(whole)
@@ -139,6 +141,17 @@ class ReloadTest(unittest.TestCase):
         self.wait_for_output(RELOADED, len(cases) + 1)
         self.login_fails(USER, PASSWORD)
         self.session(USER, "changed").quit()
+
+    def test_unreadable_ip_list_and_events_are_named_in_the_trace(self):
+        for name in ("iplist.xml", "events.xml"):
+            (self.server.data_dir / name).unlink(missing_ok=True)
+            (self.server.data_dir / name).mkdir()  # a folder cannot be read as a file
+        self.reload()
+        output = self.server_output()
+        for name in ("iplist.xml", "events.xml"):
+            self.assertIn(f"無法重新載入 {name}：無法讀取檔案，沿用原有的資料", output)
+        self.assertNotIn("無法重新載入 users.xml", output)
+        self.session().quit()
 
     def test_settings_are_applied_again(self):
         ini = self.server.data_dir / "Tarvex.ini"
