@@ -6,7 +6,7 @@ CMAKE_FLAGS ?= -DTARVEX_WERROR=ON
 DATA_DIR ?= $(CURDIR)/data
 PORT ?= $(if $(filter 0,$(shell id -u)),21,2121)
 
-.PHONY: all deps build run test check clean
+.PHONY: all deps build run test check clean package
 
 all: build
 
@@ -32,6 +32,11 @@ check: build
 .PHONY: screenshots
 screenshots: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/gui_screenshots docs/screenshots
+
+# The Debian package of both programs, the service unit and the manual in
+# $(BUILD), its dependencies computed by dpkg-shlibdeps (from dpkg-dev).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -25,6 +25,16 @@ bool CSecurityManager::LoadFromFile()
     return true;
 }
 
+bool CSecurityManager::ReloadFromFile()
+{
+    QStringList entries;
+    if (!ReadIPListFile(FilePath(), entries))
+        return false;
+    QMutexLocker locker(&m_Lock);
+    m_IPArray = entries;
+    return true;
+}
+
 bool CSecurityManager::SaveToFile()
 {
     QMutexLocker locker(&m_Lock);

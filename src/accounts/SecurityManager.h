@@ -23,6 +23,9 @@ public:
     // Replaces the list with the file's entries. A missing file gives an empty
     // list and true; a file that cannot be read gives an empty list and false.
     bool LoadFromFile();
+    // Replaces the list with the file's entries only when the file can be
+    // read; false, with the list unchanged, when it cannot. No notification.
+    bool ReloadFromFile();
     // Writes the whole list; false when the file could not be written, in
     // which case the previous file stays as it was.
     bool SaveToFile();

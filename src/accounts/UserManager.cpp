@@ -20,6 +20,23 @@ bool CUserManager::Serialize(bool bStore)
 
 bool CUserManager::LoadFromFile()
 {
+    const UsersFileRead read = ReadAndReplace([this](UsersFileRead outcome, QList<CUser>& users) {
+        m_UserArray = outcome == UsersFileRead::Unreadable ? QList<CUser>() : std::move(users);
+    });
+    return read != UsersFileRead::Unreadable;
+}
+
+UsersFileRead CUserManager::ReloadFromFile()
+{
+    return ReadAndReplace([this](UsersFileRead outcome, QList<CUser>& users) {
+        if (outcome == UsersFileRead::Whole)
+            m_UserArray = std::move(users);
+    });
+}
+
+UsersFileRead CUserManager::ReadAndReplace(
+    const std::function<void(UsersFileRead read, QList<CUser>& users)>& replace)
+{
     // Reading hashes the passwords of older files and converts code pages,
     // so it runs without the lock. A change that lands meanwhile has already
     // been written to the file; reading again picks it up.
@@ -27,12 +44,12 @@ bool CUserManager::LoadFromFile()
     for (;;) {
         const quint64 changesBefore = ChangeCount();
         QList<CUser> users;
-        const bool bRead = ReadUsersFile(path, users);
+        const UsersFileRead read = ReadUsersFileChecked(path, users);
         const QMutexLocker locker(&m_Lock);
         if (m_nChangeCount != changesBefore)
             continue;
-        m_UserArray = bRead ? std::move(users) : QList<CUser>();
-        return bRead;
+        replace(read, users);
+        return read;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/User.h"
+#include "accounts/UsersFile.h"
 
 #include <QList>
 #include <QMutex>
@@ -43,6 +44,11 @@ public:
     // and false. Passwords of older files are hashed now and written as
     // hashes at the next save.
     bool LoadFromFile();
+    // Replaces every account with those of the file only when it reads whole
+    // (UsersFileRead::Whole); otherwise the accounts stay as they were. For
+    // reloading a running server, where a file half written by an editor
+    // must not lock everybody out. No notification.
+    UsersFileRead ReloadFromFile();
     // Writes the whole store; false, with the previous file intact, when it
     // cannot be written.
     bool SaveToFile();
@@ -107,6 +113,10 @@ public:
 
 private:
     quint64 ChangeCount() const;
+    // Reads the file and, with the lock held and no change slipped in
+    // meanwhile, hands the outcome and the accounts read to `replace`.
+    UsersFileRead ReadAndReplace(
+        const std::function<void(UsersFileRead read, QList<CUser>& users)>& replace);
     // The index of the first account named `name`, or -1. Lock held.
     qsizetype FindUser(const QString& name) const;
     // Whether the account at `index` (-1 for a new one) may be called

@@ -4,6 +4,7 @@
 #include "accounts/PasswordHash.h"
 #include "foundation/XmlDocument.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -155,21 +156,31 @@ void WriteUser(CXmlDocument& doc, const CUser& user)
 
 bool ReadUsersFile(const QString& path, QList<CUser>& users)
 {
+    return ReadUsersFileChecked(path, users) != UsersFileRead::Unreadable;
+}
+
+UsersFileRead ReadUsersFileChecked(const QString& path, QList<CUser>& users)
+{
     CXmlDocument doc;
     if (!doc.Load(path))
-        return false;
+        return UsersFileRead::Unreadable;
     // A file cut short (a crash while an older version wrote it in place, a
     // damaged disk) would give half an account, perhaps one that lost its
     // password and so opens with any. The parser is left inside an element
     // whose end tag never came; such a file counts as holding no accounts.
     if (doc.m_pCurrentElement != &doc.m_RootElement)
-        return true;
+        return UsersFileRead::CutShort;
     CXmlElement* root = &doc.m_RootElement;
     for (CXmlElement* child = doc.GetFirstChild(root); child; child = doc.GetNextChild(root)) {
         if (child->m_strName.compare(u"USER", Qt::CaseInsensitive) == 0)
             users.append(ReadUser(doc, child));
     }
-    return true;
+    // A missing file leaves the root without a name; so does one without
+    // any element, which is no account file either.
+    const bool bAccounts = root->m_strName.compare(ROOT_NAME, Qt::CaseInsensitive) == 0;
+    return bAccounts || (root->m_strName.isEmpty() && !QFile::exists(path))
+        ? UsersFileRead::Whole
+        : UsersFileRead::NotAccounts;
 }
 
 bool WriteUsersFile(const QString& path, const QList<CUser>& users)

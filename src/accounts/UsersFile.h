@@ -16,6 +16,19 @@
 // milliseconds each.
 bool ReadUsersFile(const QString& path, QList<CUser>& users);
 
+// How a reading of users.xml went, for a reload that must keep the accounts
+// it has unless the file is plainly a whole account file.
+enum class UsersFileRead
+{
+    Whole,       // read to its end; a missing file counts, with no accounts
+    Unreadable,  // exists but cannot be read
+    CutShort,    // ends inside an element: nothing is read from it
+    NotAccounts  // has content but no USER_ACCOUNTS root (read as ReadUsersFile does)
+};
+
+// ReadUsersFile, telling how the reading went.
+UsersFileRead ReadUsersFileChecked(const QString& path, QList<CUser>& users);
+
 // Replaces the file atomically, readable by its owner only; false, with the
 // old file intact, on failure.
 bool WriteUsersFile(const QString& path, const QList<CUser>& users);

@@ -1,5 +1,6 @@
 #include "app/DaemonOptions.h"
 
+#include "app/HomeRights.h"
 #include "server/AccountAttribute.h"
 
 #include <algorithm>
@@ -136,6 +137,12 @@ std::optional<CDaemonOptions> ParseDaemonOptions(const QStringList& arguments, Q
             if (!home)
                 return std::nullopt;
             options.strHome = *home;
+        } else if (word == u"--rights" && options.command == DaemonCommand::UserAdd) {
+            const auto rights = reader.ValueOf(word, strError);
+            if (!rights || !(options.homeRights = ParseHomeRights(*rights, strError)))
+                return std::nullopt;
+        } else if (word == u"--admin" && options.command == DaemonCommand::UserAdd) {
+            options.bAdministrator = true;
         } else {
             strError = u"unknown argument \"%1\""_s.arg(word);
             return std::nullopt;
@@ -154,6 +161,7 @@ QString DaemonUsage()
            u"SIGINT.\n"
            u"  tarvexd [--data-dir DIR] user add NAME (--password-stdin | --empty-password) "
            u"[--home FOLDER]\n"
+           u"                     [--rights WORDS | --rights all] [--admin]\n"
            u"  tarvexd [--data-dir DIR] user del NAME\n"
            u"  tarvexd [--data-dir DIR] user list\n"
            u"  tarvexd [--data-dir DIR] user passwd NAME (--password-stdin | --empty-password)\n"
@@ -163,5 +171,12 @@ QString DaemonUsage()
            u".\n"
            u"      --password-stdin reads the password from the first line of standard input;\n"
            u"      --empty-password leaves the account without one, so any password opens it.\n"
-           u"      Account changes reach a running server when it starts again.\n"_s;
+           u"      --rights gives the home folder the rights named, separated by commas, from\n"
+           u"      "_s + HomeRightWords().join(u", "_s) +
+           u"; without it a new account may only download.\n"
+           u"      --admin lets the account use the SITE administration commands.\n"
+           u"      Attributes that switch something take 1/0, true/false, yes/no or on/off.\n"
+           u"      A server running on the same data folder reloads the accounts at once.\n"
+           u"  SIGHUP makes a running server read Tarvex.ini, users.xml, iplist.xml and\n"
+           u"  events.xml again and reopen ftptrace.log, without ending any connection.\n"_s;
 }

@@ -7,6 +7,7 @@
 // What the command line of tarvexd asks for:
 //   tarvexd [--data-dir DIR] [--port N]
 //   tarvexd [--data-dir DIR] user add NAME (--password-stdin | --empty-password) [--home DIR]
+//                                  [--rights WORDS|all] [--admin]
 //   tarvexd [--data-dir DIR] user del NAME
 //   tarvexd [--data-dir DIR] user list
 //   tarvexd [--data-dir DIR] user passwd NAME (--password-stdin | --empty-password)
@@ -29,6 +30,10 @@ struct CDaemonOptions
     std::optional<int> nPort; // overrides the Port setting for this run
     QString strUserName;
     QString strHome; // user add: the home folder; empty: DefaultHome
+    // user add: the rights of the home folder (HomeRights.h); nullopt: the
+    // store's default for a new account.
+    std::optional<QStringList> homeRights;
+    bool bAdministrator = false; // user add: may use the SITE administration commands
     bool bPasswordStdin = false;
     bool bEmptyPassword = false; // the operator asks for an account any password opens
     QString strAttribute; // user set

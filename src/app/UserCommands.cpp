@@ -3,12 +3,18 @@
 #include "accounts/UserManager.h"
 #include "app/ConsoleText.h"
 #include "app/DaemonOptions.h"
+#include "app/HomeRights.h"
+#include "app/PidFile.h"
+#include "foundation/AppDirectory.h"
 #include "server/AccountAttribute.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <signal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +38,20 @@ std::optional<QString> ReadPasswordLine()
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     return QString::fromUtf8(line);
+}
+
+// The command line's words for on and off. SITE SETATTR keeps its own rule
+// (a value starting with "T" is on); an operator typing "1" or "yes" at a
+// shell means on, and anything unclear is refused rather than read as off.
+std::optional<bool> ParseSwitch(const QString& value)
+{
+    static const QStringList on = {u"1"_s, u"true"_s, u"yes"_s, u"on"_s};
+    static const QStringList off = {u"0"_s, u"false"_s, u"no"_s, u"off"_s};
+    if (on.contains(value, Qt::CaseInsensitive))
+        return true;
+    if (off.contains(value, Qt::CaseInsensitive))
+        return false;
+    return std::nullopt;
 }
 
 void WarnWhenOpenToAll(const QString& name, const QString& password)
@@ -124,22 +144,47 @@ private:
             return EXIT_FAILED;
         if (!m_Store.AddUser(Name(), *password))
             return AccountExists();
-        if (!home.isEmpty() && !MoveHome(home))
-            return UnknownAccount();
-        WarnWhenOpenToAll(Name(), *password);
-        return Saved();
-    }
-
-    bool MoveHome(const QString& home)
-    {
         CUser user;
         if (!m_Store.GetUser(Name(), user))
-            return false;
+            return UnknownAccount();
+        FitNewAccount(user, home);
+        if (!m_Store.UpdateUser(Name(), user))
+            return UnknownAccount();
+        WarnWhenOpenToAll(Name(), *password);
+        const int nStatus = Saved();
+        if (nStatus == EXIT_DONE)
+            DescribeNewAccount(user);
+        return nStatus;
+    }
+
+    // The home folder, rights and administration flag the options ask for;
+    // what they leave out keeps the store's default for a new account.
+    void FitNewAccount(CUser& user, const QString& home) const
+    {
+        user.m_bIsAdministrator = m_Options.bAdministrator;
         for (CDirectory& directory : user.m_DirectoryArray) {
-            if (directory.m_bIsHomeDir)
+            if (!directory.m_bIsHomeDir)
+                continue;
+            if (!home.isEmpty())
                 directory.m_strDir = home;
+            if (m_Options.homeRights)
+                GrantHomeRights(directory, *m_Options.homeRights);
         }
-        return m_Store.UpdateUser(Name(), user);
+    }
+
+    // Says what the account may do, so that an operator who left out
+    // --rights learns that the default allows downloads only.
+    static void DescribeNewAccount(const CUser& user)
+    {
+        for (const CDirectory& directory : user.m_DirectoryArray) {
+            if (!directory.m_bIsHomeDir)
+                continue;
+            const QStringList rights = HomeRightsOf(directory);
+            WriteStdout(u"added \"%1\": home folder \"%2\", rights: %3%4\n"_s.arg(
+                user.m_strName, directory.m_strDir,
+                rights.isEmpty() ? u"none"_s : rights.join(u","_s),
+                user.m_bIsAdministrator ? u", administrator"_s : QString()));
+        }
     }
 
     int Delete() { return m_Store.DeleteUser(Name()) ? Saved() : UnknownAccount(); }
@@ -171,10 +216,20 @@ private:
 
     int SetAttribute()
     {
+        QString value = m_Options.strValue;
+        if (IsSwitchAttribute(m_Options.strAttribute)) {
+            const std::optional<bool> bOn = ParseSwitch(value);
+            if (!bOn)
+                return Fail(u"%1 takes 1/0, true/false, yes/no or on/off (any case), not \"%2\""_s
+                                .arg(m_Options.strAttribute.toUpper(), value),
+                            EXIT_USAGE);
+            // Spelt so that the attribute rule shared with SITE reads it right.
+            value = *bOn ? u"TRUE"_s : u"FALSE"_s;
+        }
         CUser user;
         if (!m_Store.GetUser(Name(), user))
             return UnknownAccount();
-        switch (ApplyAccountAttribute(user, m_Options.strAttribute, m_Options.strValue)) {
+        switch (ApplyAccountAttribute(user, m_Options.strAttribute, value)) {
         case AttributeResult::UnknownAttribute:
             return Fail(
                 u"there is no attribute \"%1\"; attributes: %2"_s.arg(
@@ -198,6 +253,22 @@ private:
     const CDaemonOptions& m_Options;
 };
 
+// A server running on this data folder reads users.xml only at start and
+// on SIGHUP; the change must reach it now.
+void TellRunningServer()
+{
+    const std::optional<pid_t> pid = RunningServerPid(GetAppDirectory());
+    if (!pid)
+        return;
+    if (::kill(*pid, SIGHUP) == 0)
+        WriteStdout(u"the server running on this data folder (process %1) reloads the accounts\n"_s
+                        .arg(*pid));
+    else
+        WriteError(u"cannot tell the server running on this data folder (process %1) to reload: "
+                   "%2; restart it to use the change"_s.arg(*pid).arg(QString::fromLocal8Bit(
+                       std::strerror(errno))));
+}
+
 } // namespace
 
 int RunUserCommand(const CDaemonOptions& options, const CAppSettings& settings)
@@ -206,5 +277,8 @@ int RunUserCommand(const CDaemonOptions& options, const CAppSettings& settings)
     store.SetSettings(&settings);
     if (!store.LoadFromFile())
         return Fail(u"cannot read %1"_s.arg(CUserManager::FilePath()));
-    return CUserCommands(store, options).Run();
+    const int nStatus = CUserCommands(store, options).Run();
+    if (nStatus == EXIT_DONE && options.command != DaemonCommand::UserList)
+        TellRunningServer();
+    return nStatus;
 }

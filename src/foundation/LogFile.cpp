@@ -1,8 +1,8 @@
 #include "foundation/LogFile.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QMutexLocker>
-#include <QStringEncoder>
 
 #include <sys/file.h>
 
@@ -15,10 +15,24 @@ constexpr int MESSAGE_LEVEL_ESSENTIAL = 1; // errors and the log's own markers
 constexpr int MESSAGE_LEVEL_VERBOSE = 3;   // every other trace line
 constexpr int TRACE_LEVEL_ERROR = 3;
 
-QByteArray Utf16LittleEndian(const QString& text)
+// Earlier versions wrote the log in UTF-16 with this byte-order mark.
+bool IsUtf16Log(const QString& path)
 {
-    QStringEncoder encoder(QStringEncoder::Utf16LE);
-    return encoder.encode(text);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == "\xFF\xFE";
+}
+
+// "ftptrace.utf16.log" beside "ftptrace.log", or "ftptrace.utf16.2.log" and
+// so on when that name is taken.
+QString FreeUtf16LogName(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString stem = info.path() + u'/' + info.completeBaseName() + u".utf16"_s;
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    QString candidate = stem + suffix;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = stem + u'.' + QString::number(n) + suffix;
+    return candidate;
 }
 
 QString TimeStamp(const QDateTime& now)
@@ -47,6 +61,15 @@ bool CLogFile::OpenLocked(const QString& path)
     m_File.close();
     m_strFileName = path;
     m_strError.clear();
+    // Appending UTF-8 to a UTF-16 file would leave it readable in neither.
+    QString movedAside;
+    if (IsUtf16Log(path)) {
+        movedAside = FreeUtf16LogName(path);
+        if (!QFile::rename(path, movedAside)) {
+            m_strError = u"無法將 UTF-16 的舊紀錄檔 '%1' 改名為 '%2'"_s.arg(path, movedAside);
+            return false;
+        }
+    }
     m_File.setFileName(path);
     // Unbuffered: every line is on disk as soon as it is written, so a crash
     // loses nothing that was traced before it.
@@ -57,8 +80,10 @@ bool CLogFile::OpenLocked(const QString& path)
         m_strError = u"無法建立或開啟檔案: '%1'"_s.arg(path);
         return false;
     }
-    if (m_File.size() == 0)
-        m_File.write("\xFF\xFE", 2);
+    if (!movedAside.isEmpty())
+        WriteEntryLocked(MESSAGE_LEVEL_ESSENTIAL,
+                         u"*** 舊的紀錄檔為 UTF-16 編碼，已改名為 %1；此後的紀錄以 UTF-8 寫入 ***"_s.arg(
+                             QFileInfo(movedAside).fileName()));
     return true;
 }
 
@@ -124,7 +149,7 @@ void CLogFile::WriteEntryLocked(int messageLevel, const QString& text)
     if (!IsLoggedLocked(messageLevel))
         return;
     // Write errors are not reported: the trace must never stop the server.
-    m_File.write(Utf16LittleEndian(TimeStamp(QDateTime::currentDateTime()) + text + u"\r\n"_s));
+    m_File.write((TimeStamp(QDateTime::currentDateTime()) + text + u"\r\n"_s).toUtf8());
 }
 
 bool CLogFile::Clear()

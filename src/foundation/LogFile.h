@@ -4,11 +4,14 @@
 #include <QMutex>
 #include <QString>
 
-// The trace log ftptrace.log: UTF-16 little-endian text that starts with the
-// byte-order mark FF FE, one CR LF line per entry, each line stamped with the
-// local date and time ("11/12/2026 08:01:19.042 "). The file grows across
-// runs; only Clear empties it. While open it is locked so that a second
-// running copy of the program cannot write into it too.
+// The trace log ftptrace.log: UTF-8 text without a byte-order mark, so that
+// grep, tail -f and log shippers read it as it is; one CR LF line per entry,
+// each line stamped with the local date and time ("11/12/2026 08:01:19.042
+// "). The file grows across runs; only Clear empties it. While open it is
+// locked so that a second running copy of the program cannot write into it
+// too. A log that an earlier version wrote in UTF-16 (it starts with FF FE)
+// is renamed aside when opened (ftptrace.utf16.log, or the next free name)
+// and the new file says so in its first line.
 //
 // Which lines reach the file depends on the log level (the LogLevel setting):
 // 0 none, 1 and 2 errors and the log's own marker lines, 3 every trace line.
@@ -25,9 +28,10 @@ public:
     CLogFile& operator=(const CLogFile&) = delete;
 
     // Closes the open log, then opens `path` for appending, creating it when
-    // missing. A new (empty) file gets the byte-order mark. On failure the log
-    // stays closed, ErrorText tells the operator why and false comes back;
-    // showing it is up to the caller.
+    // missing; a UTF-16 file there is first renamed aside (see above). On
+    // failure the log stays closed, ErrorText tells the operator why and
+    // false comes back; showing it is up to the caller. Opening the same path
+    // again is how a rotated log is let go.
     bool Open(const QString& path);
     QString ErrorText() const;
     static QString ErrorTitle();
@@ -51,8 +55,8 @@ public:
     // while the log is closed or its level is 0.
     int LowestTraceLevelWritten() const;
 
-    // Closes the log, deletes the file, opens it again (with a new byte-order
-    // mark) and writes the marker "*** 清除紀錄檔 ***". Returns what the
+    // Closes the log, deletes the file, opens it again and writes the marker
+    // "*** 清除紀錄檔 ***". Returns what the
     // reopening returned; clearing a log that was never opened fails like
     // Open of an empty path.
     bool Clear();

@@ -69,32 +69,44 @@ struct Attribute
 {
     QStringView name;
     AttributeResult (*set)(CUser& user, const QString& value);
+    bool bSwitch = false; // the value turns something on or off
 };
 
 constexpr Attribute kAttributes[] = {
     {u"USER", &KeepUser},
     {u"PASSWORD", &SetPassword},
-    {u"ENABLE", &SetEnable},
-    {u"ENABLE_PSWD", &SetEnablePassword},
+    {u"ENABLE", &SetEnable, true},
+    {u"ENABLE_PSWD", &SetEnablePassword, true},
     {u"HOME", &SetHome},
-    {u"ALLOW_DOWNLOAD", &SetHomeRight<&CDirectory::m_bAllowDownload>},
-    {u"ALLOW_UPLOAD", &SetHomeRight<&CDirectory::m_bAllowUpload>},
-    {u"ALLOW_DELETE", &SetHomeRight<&CDirectory::m_bAllowDelete>},
-    {u"ALLOW_RENAME", &SetHomeRight<&CDirectory::m_bAllowRename>},
-    {u"ALLOW_CREATEDIR", &SetHomeRight<&CDirectory::m_bAllowCreateDirectory>},
-    {u"ALLOW_LIST", &SetHomeRight<&CDirectory::m_bAllowList>},
+    {u"ALLOW_DOWNLOAD", &SetHomeRight<&CDirectory::m_bAllowDownload>, true},
+    {u"ALLOW_UPLOAD", &SetHomeRight<&CDirectory::m_bAllowUpload>, true},
+    {u"ALLOW_DELETE", &SetHomeRight<&CDirectory::m_bAllowDelete>, true},
+    {u"ALLOW_RENAME", &SetHomeRight<&CDirectory::m_bAllowRename>, true},
+    {u"ALLOW_CREATEDIR", &SetHomeRight<&CDirectory::m_bAllowCreateDirectory>, true},
+    {u"ALLOW_LIST", &SetHomeRight<&CDirectory::m_bAllowList>, true},
 };
 
-} // namespace
-
-AttributeResult ApplyAccountAttribute(CUser& user, const QString& attribute, const QString& value)
+const Attribute* FindAttribute(const QString& attribute)
 {
     const QString name = attribute.toUpper();
     const auto found =
         std::find_if(std::begin(kAttributes), std::end(kAttributes),
                      [&](const Attribute& candidate) { return candidate.name == name; });
-    return found == std::end(kAttributes) ? AttributeResult::UnknownAttribute
-                                          : found->set(user, value);
+    return found == std::end(kAttributes) ? nullptr : found;
+}
+
+} // namespace
+
+AttributeResult ApplyAccountAttribute(CUser& user, const QString& attribute, const QString& value)
+{
+    const Attribute* pFound = FindAttribute(attribute);
+    return pFound ? pFound->set(user, value) : AttributeResult::UnknownAttribute;
+}
+
+bool IsSwitchAttribute(const QString& attribute)
+{
+    const Attribute* pFound = FindAttribute(attribute);
+    return pFound && pFound->bSwitch;
 }
 
 QStringList AccountAttributeNames()

@@ -27,5 +27,9 @@ enum class AttributeResult
 // home folder. The caller saves the copy.
 AttributeResult ApplyAccountAttribute(CUser& user, const QString& attribute, const QString& value);
 
+// True for the attributes whose value switches something on or off (ENABLE,
+// ENABLE_PSWD and the rights), any case.
+bool IsSwitchAttribute(const QString& attribute);
+
 // The attribute names, in the order above.
 QStringList AccountAttributeNames();

@@ -217,8 +217,9 @@ public:
     bool IsTraced(int nLevel) const { return nLevel >= m_nLowestTraceLevel; }
     // Lines of other threads waiting for the main thread. Any thread.
     int GetTraceBacklogSize() const { return m_TraceBacklog.Size(); }
-    // Reloads events.xml (main thread).
-    void ReloadEventActions();
+    // Reloads events.xml (main thread); false, with the actions unchanged,
+    // when the file cannot be read.
+    bool ReloadEventActions();
     static QString EventsFilePath();
     // Any thread; never blocks.
     void FireEvent(const QString& strEvent, const QString& strUser, const QString& strAddress,

@@ -27,9 +27,9 @@ QString CFTPServer::EventsFilePath()
     return GetAppDirectory() + u"events.xml"_s;
 }
 
-void CFTPServer::ReloadEventActions()
+bool CFTPServer::ReloadEventActions()
 {
-    m_EventActions.Reload(EventsFilePath());
+    return m_EventActions.Reload(EventsFilePath());
 }
 
 void CFTPServer::FireEvent(const QString& strEvent, const QString& strUser, const QString& strAddress,

@@ -1,6 +1,7 @@
 #include "server/ServerHost.h"
 
 #include "accounts/IpFilterEntry.h"
+#include "accounts/UserManager.h"
 #include "foundation/AppSettings.h"
 #include "foundation/CodePage.h"
 #include "foundation/LogFile.h"
@@ -104,6 +105,49 @@ void CServerHost::ApplyCodePage()
             3, u"[%1] 無法使用字碼頁 %2，沿用 %3"_s.arg(
                    QString::number(CFTPServer::CurrentThreadId()), strCodePage, AnsiCodePage()));
     }
+}
+
+void CServerHost::ReloadFiles()
+{
+    ApplySettings();
+    bool bAllUsed = ReloadAccounts();
+    if (!m_Server.GetSecurityManager().ReloadFromFile()) {
+        TraceReloadFailure(u"iplist.xml"_s, u"無法讀取檔案"_s);
+        bAllUsed = false;
+    }
+    if (!m_Server.ReloadEventActions()) {
+        TraceReloadFailure(u"events.xml"_s, u"無法讀取檔案"_s);
+        bAllUsed = false;
+    }
+    m_Server.AddTraceLine(0, u"[%1] 已重新載入設定與資料檔%2"_s.arg(
+                                 QString::number(CFTPServer::CurrentThreadId()),
+                                 bAllUsed ? QString() : u"，無法使用的檔案沿用原有的資料"_s));
+}
+
+bool CServerHost::ReloadAccounts()
+{
+    QString reason;
+    switch (m_Server.GetUserManager().ReloadFromFile()) {
+    case UsersFileRead::Whole:
+        return true;
+    case UsersFileRead::Unreadable:
+        reason = u"無法讀取檔案"_s;
+        break;
+    case UsersFileRead::CutShort:
+        reason = u"檔案不完整，在元素中途結束"_s;
+        break;
+    case UsersFileRead::NotAccounts:
+        reason = u"檔案沒有 USER_ACCOUNTS 根元素"_s;
+        break;
+    }
+    TraceReloadFailure(u"users.xml"_s, reason);
+    return false;
+}
+
+void CServerHost::TraceReloadFailure(const QString& fileName, const QString& reason)
+{
+    m_Server.AddTraceLine(3, u"[%1] 無法重新載入 %2：%3，沿用原有的資料"_s.arg(
+                                 QString::number(CFTPServer::CurrentThreadId()), fileName, reason));
 }
 
 void CServerHost::LoadStatistics()

@@ -48,6 +48,12 @@ public:
     // into the server, the trace log's level and the code page included.
     // Run it before every start and after every change of the settings.
     void ApplySettings();
+    // What a running server does when the operator asks it to read its files
+    // again: the apply step, then users.xml, iplist.xml and events.xml
+    // reloaded while every connection goes on (a session keeps its copy of
+    // its account). A file that cannot be used leaves the old data in place
+    // and says why in the trace.
+    void ReloadFiles();
     // Puts the persisted counters and byte totals into the server, moving
     // older 32-bit totals into the 64-bit keys, and reports each through
     // OnCounterChanged / OnTotalReceived / OnTotalSent.
@@ -74,6 +80,10 @@ public:
 
 private:
     void ApplyCodePage();
+    // False when users.xml could not be used (the trace says why).
+    bool ReloadAccounts();
+    // Traces why a file keeps its old data.
+    void TraceReloadFailure(const QString& fileName, const QString& reason);
     // Adds the address to the IP filter list as a range of one, unless an
     // entry's low end is that address (HasEntryWithLowEnd), and saves the
     // list.

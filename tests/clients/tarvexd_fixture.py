@@ -19,6 +19,7 @@ import sys
 import tempfile
 import time
 import unittest
+import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 USER = "tester"
@@ -107,6 +108,32 @@ def tree_digest(root):
         else:
             files[relative] = hashlib.sha256(path.read_bytes()).hexdigest()
     return files, folders
+
+
+def read_utf16_xml(path):
+    """The root element of one of the server's UTF-16 XML files; raises
+    ValueError when the file is empty, torn or not XML."""
+    raw = Path(path).read_bytes()
+    if not raw.startswith(b"\xff\xfe"):
+        raise ValueError(f"{path}: no UTF-16 byte-order mark ({len(raw)} bytes)")
+    text = raw[2:].decode("utf-16-le")
+    # The declaration names an encoding the parser need not know; the text
+    # is already decoded.
+    if text.startswith("<?xml"):
+        text = text[text.index("?>") + 2:]
+    try:
+        return ElementTree.fromstring(text)
+    except ElementTree.ParseError as error:
+        raise ValueError(f"{path}: {error}") from error
+
+
+def read_trace_log(path):
+    """The text of a trace log (UTF-8 without byte-order mark); empty when
+    the file does not exist."""
+    try:
+        return Path(path).read_bytes().decode("utf-8")
+    except FileNotFoundError:
+        return ""
 
 
 class TarvexServer:

@@ -164,7 +164,7 @@ class WindowTest(unittest.TestCase):
         path = self.server.data_dir / "ftptrace.log"
         deadline = time.monotonic() + START_SECONDS
         while True:
-            trace = path.read_bytes().decode("utf-16") if path.exists() else ""
+            trace = fx.read_trace_log(path)
             if all(line in trace for line in lines) or time.monotonic() > deadline:
                 break
             time.sleep(0.1)

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStringDecoder>
 #include <QTest>
 #include <functional>
 
@@ -487,8 +486,7 @@ private slots:
         QCOMPARE(m_Catcher.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
         AdminWindowFixture::FindIn<QPushButton>(window, ClearLogId)->click();
         const QByteArray bytes = TestData::readAll(path);
-        QVERIFY(bytes.startsWith("\xFF\xFE"));
-        const QString text = QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
+        const QString text = QString::fromUtf8(bytes);
         QVERIFY2(text.endsWith(u" *** 清除紀錄檔 ***\r\n"_s), qPrintable(text));
         QCOMPARE(text.count(u"\r\n"_s), 1);
         QVERIFY(CUserPrompts::AnsweredQuestions().empty());

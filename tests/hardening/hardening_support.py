@@ -6,34 +6,17 @@ import configparser
 import ftplib
 import os
 import sys
-import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "clients"))
 
 import tarvexd_fixture as fixture  # noqa: E402  (found through the path above)
+from tarvexd_fixture import read_utf16_xml  # noqa: E402,F401  (used by the tests)
 
 # Rights the test account gets on top of the fixture's, so it can run SITE
 # commands; the command-line tool cannot grant it, so users.xml is edited
 # before the server reads it.
 ADMIN_ELEMENT = ("<ADMINISTRATOR>0</ADMINISTRATOR>", "<ADMINISTRATOR>1</ADMINISTRATOR>")
-
-
-def read_utf16_xml(path):
-    """The root element of one of the server's UTF-16 XML files; raises
-    ValueError when the file is empty, torn or not XML."""
-    raw = Path(path).read_bytes()
-    if not raw.startswith(b"\xff\xfe"):
-        raise ValueError(f"{path}: no UTF-16 byte-order mark ({len(raw)} bytes)")
-    text = raw[2:].decode("utf-16-le")
-    # The declaration names an encoding the parser need not know; the text
-    # is already decoded.
-    if text.startswith("<?xml"):
-        text = text[text.index("?>") + 2:]
-    try:
-        return ElementTree.fromstring(text)
-    except ElementTree.ParseError as error:
-        raise ValueError(f"{path}: {error}") from error
 
 
 def write_utf16_text(path, text):

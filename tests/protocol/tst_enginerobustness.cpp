@@ -7,7 +7,6 @@
 #include "server/ServerHost.h"
 
 #include <QElapsedTimer>
-#include <QStringDecoder>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -202,7 +201,7 @@ private slots:
             QVERIFY2(nLongestBacklog <= CTraceBacklog::MaxLines, qPrintable(QString::number(nLongestBacklog)));
         }
         QVERIFY(Harness().AllConnectionsEnd());
-        const QString strLog = QStringDecoder(QStringDecoder::Utf16LE)(TestData::readAll(m_Log.FileName()));
+        const QString strLog = QString::fromUtf8(TestData::readAll(m_Log.FileName()));
         QVERIFY(strLog.contains(u"] 追蹤訊息過多，已略過 "_s));
     }
 };

@@ -227,8 +227,7 @@ private slots:
                  qPrintable(m_strDaemonStderr));
         QVERIFY(m_strDaemonStderr.contains(u"伺服器已停止"_s));
         QVERIFY(m_strDaemonStderr.contains(kNoAccountsHint));
-        const QString log = QString::fromUtf16(reinterpret_cast<const char16_t*>(
-            TestData::readAll(DataFile(u"ftptrace.log"_s)).constData()));
+        const QString log = QString::fromUtf8(TestData::readAll(DataFile(u"ftptrace.log"_s)));
         QVERIFY(log.contains(u"221 Bye"_s));
         QVERIFY(log.contains(u"*** 程式結束 ***"_s));
     }
@@ -328,7 +327,7 @@ private slots:
             << L{u"user"_s, u"add"_s, u"BOB"_s, u"--password-stdin"_s} << QByteArray() << 1 << u"exists"_s;
         QTest::newRow("delete unknown")
             << L{u"user"_s, u"del"_s, u"nobody"_s} << QByteArray() << 1 << u"\"nobody\""_s;
-        QTest::newRow("set on unknown") << L{u"user"_s, u"set"_s, u"nobody"_s, u"ENABLE"_s, u"t"_s}
+        QTest::newRow("set on unknown") << L{u"user"_s, u"set"_s, u"nobody"_s, u"ENABLE"_s, u"1"_s}
                                         << QByteArray() << 1 << u"\"nobody\""_s;
         QTest::newRow("home that does not exist")
             << L{u"user"_s, u"set"_s, u"bob"_s, u"HOME"_s, u"/no/such+dir"_s} << QByteArray() << 1

@@ -11,17 +11,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray BOM("\xFF\xFE", 2);
+const QByteArray UTF16_BOM("\xFF\xFE", 2);
 
-// The texts of the log's lines, after checking the byte-order mark and the
-// date and time stamp of every line.
+// The texts of the log's lines, after checking that the file is UTF-8
+// without a byte-order mark and that every line has its date and time stamp.
 QStringList LoggedTexts(const QString& path)
 {
     const QByteArray bytes = TestData::readAll(path);
-    if (!bytes.startsWith(BOM))
-        return {u"<no byte-order mark>"_s};
-    QStringDecoder decoder(QStringDecoder::Utf16LE);
-    QString content = decoder.decode(bytes.mid(2));
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return {u"<byte-order mark>"_s};
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString content = decoder.decode(bytes);
+    if (decoder.hasError())
+        return {u"<not UTF-8>"_s};
     if (!content.endsWith(u"\r\n"_s))
         return {u"<no final CR LF>"_s};
     content.chop(2);
@@ -52,12 +54,59 @@ private slots:
         QFile::remove(LogPath());
     }
 
-    void newLogStartsWithByteOrderMark()
+    void newLogStartsEmpty()
     {
         CLogFile log;
         QVERIFY(log.Open(LogPath()));
         QCOMPARE(log.FileName(), LogPath());
-        QCOMPARE(TestData::readAll(LogPath()), BOM);
+        QVERIFY(QFile::exists(LogPath()));
+        QCOMPARE(TestData::readAll(LogPath()), QByteArray());
+    }
+
+    // A log of an earlier version, in UTF-16, is renamed aside once and
+    // never appended to; the new log's first line says where it went.
+    void utf16LogIsMovedAsideOnce_data()
+    {
+        QTest::addColumn<QStringList>("taken"); // names beside the log already there
+        QTest::addColumn<QString>("movedTo");
+        QTest::newRow("first time") << QStringList() << u"ftptrace.utf16.log"_s;
+        QTest::newRow("name taken")
+            << QStringList{u"ftptrace.utf16.log"_s} << u"ftptrace.utf16.2.log"_s;
+        QTest::newRow("two names taken")
+            << QStringList{u"ftptrace.utf16.log"_s, u"ftptrace.utf16.2.log"_s}
+            << u"ftptrace.utf16.3.log"_s;
+    }
+
+    void utf16LogIsMovedAsideOnce()
+    {
+        QFETCH(QStringList, taken);
+        QFETCH(QString, movedTo);
+        const QByteArray oldLog = UTF16_BOM + QByteArray("o\0l\0d\0\r\0\n\0", 10);
+        QVERIFY(TestData::writeAll(LogPath(), oldLog));
+        for (const QString& name : taken)
+            QVERIFY(TestData::writeAll(m_dir.filePath(name), "kept"));
+        {
+            CLogFile log;
+            log.SetLogLevel(1);
+            QVERIFY(log.Open(LogPath()));
+            log.WriteLine(u"新的一行"_s);
+        }
+        CLogFile again;
+        again.SetLogLevel(1);
+        QVERIFY(again.Open(LogPath()));
+        again.WriteLine(u"again"_s);
+
+        QCOMPARE(TestData::readAll(m_dir.filePath(movedTo)), oldLog);
+        for (const QString& name : taken)
+            QCOMPARE(TestData::readAll(m_dir.filePath(name)), QByteArray("kept"));
+        const QStringList texts = LoggedTexts(LogPath());
+        QCOMPARE(texts.size(), 3);
+        QVERIFY2(texts[0].startsWith(u"*** "_s) && texts[0].contains(movedTo) &&
+                     texts[0].contains(u"UTF-16"_s),
+                 qPrintable(texts[0]));
+        QCOMPARE(texts.mid(1), (QStringList{u"新的一行"_s, u"again"_s}));
+        for (const QString& name : taken + QStringList{movedTo})
+            QFile::remove(m_dir.filePath(name));
     }
 
     void lineIsStampedWithLocalDateAndTime()
@@ -69,8 +118,7 @@ private slots:
         log.WriteLine(u"*** 標記 ***"_s);
         const QDateTime after = QDateTime::currentDateTime();
 
-        QStringDecoder decoder(QStringDecoder::Utf16LE);
-        const QString line = decoder.decode(TestData::readAll(LogPath()).mid(2));
+        const QString line = QString::fromUtf8(TestData::readAll(LogPath()));
         const auto stampOf = [](const QDateTime& time) {
             return time.toString(u"dd/MM/yyyy hh:mm:ss.zzz "_s);
         };
@@ -108,7 +156,7 @@ private slots:
             log.WriteLine(u"marker"_s);
         }
         if (written.isEmpty())
-            QCOMPARE(TestData::readAll(LogPath()), BOM);
+            QCOMPARE(TestData::readAll(LogPath()), QByteArray());
         else
             QCOMPARE(LoggedTexts(LogPath()), written);
     }

@@ -81,9 +81,7 @@ private:
     }
     QString LogText() const
     {
-        const QByteArray bytes = TestData::readAll(DataFile(u"ftptrace.log"_s));
-        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
-                                  bytes.size() / 2);
+        return QString::fromUtf8(TestData::readAll(DataFile(u"ftptrace.log"_s)));
     }
 
 private slots:
