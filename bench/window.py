@@ -90,8 +90,15 @@ def client_process(port, deadline, first, count, results):
     results.put(sum(counts))
 
 
-def flood(port, seconds):
-    """Files per second that CLIENTS sessions fetched together."""
+def cpu_seconds(pid):
+    """User and system time of the process so far."""
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def flood(port, seconds, server):
+    """Files per second that CLIENTS sessions fetched together, and the
+    server's processor time per thousand files in milliseconds."""
     deadline = time.monotonic() + seconds
     results = multiprocessing.Queue()
     per_process = CLIENTS // PROCESSES
@@ -99,15 +106,16 @@ def flood(port, seconds):
                                          args=(port, deadline, n * per_process, per_process,
                                                results))
                  for n in range(PROCESSES)]
-    start = time.monotonic()
+    start, cpu_before = time.monotonic(), cpu_seconds(server.pid)
     for process in processes:
         process.start()
     total = sum(results.get(timeout=seconds + 60) for _ in processes)
     for process in processes:
         process.join()
+    elapsed, cpu = time.monotonic() - start, cpu_seconds(server.pid) - cpu_before
     if any(process.exitcode != 0 for process in processes):
         raise RuntimeError("a client process failed")
-    return total / (time.monotonic() - start)
+    return total / elapsed, cpu * 1e6 / total
 
 
 class Run:
@@ -137,11 +145,11 @@ class Run:
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             wait_for_greeting(port, server)
-            rate = flood(port, seconds)
+            figures = flood(port, seconds, server)
         finally:
             server.send_signal(signal.SIGTERM)
             server.wait(timeout=30)
-        return rate, None
+        return figures, None
 
     def window(self, seconds, default_page):
         folder, port = self.data_folder("window", default_page)
@@ -152,11 +160,11 @@ class Run:
                                   text=True, env=environment)
         try:
             wait_for_greeting(port, server)
-            rate = flood(port, seconds)
+            figures = flood(port, seconds, server)
         finally:
             server.send_signal(signal.SIGTERM)
             output, _ = server.communicate(timeout=60)
-        return rate, json.loads(output.strip().splitlines()[-1])
+        return figures, json.loads(output.strip().splitlines()[-1])
 
 
 def main():
@@ -179,35 +187,40 @@ def main():
                  "window, online users page": lambda: run.window(options.seconds, 5),
                  "window, trace page": lambda: run.window(options.seconds, 1)}
         rates = {name: [] for name in cases}
+        costs = {name: [] for name in cases}
         probes = {name: [] for name in cases}
         for round_number in range(options.rounds):
             for name, case in cases.items():
-                rate, probe = case()
+                (rate, cpu), probe = case()
                 rates[name].append(rate)
+                costs[name].append(cpu)
                 if probe:
                     probes[name].append(probe)
-                print(f"  round {round_number + 1}: {name}: {rate:.0f} files/s"
+                print(f"  round {round_number + 1}: {name}: {rate:.0f} files/s, "
+                      f"{cpu:.0f} ms CPU per 1000 files"
                       + (f", timer p99 {probe['p99_ms']:.1f} ms, trace lines "
                          f"{probe['trace_lines']}" if probe else ""), file=sys.stderr, flush=True)
 
     daemon_rate = statistics.median(rates["tarvexd"])
     print(f"{CLIENTS} clients fetching {FILE_SIZE}-byte files for {options.seconds:g} s, "
           f"LogLevel=3, progress and speed on; medians of {options.rounds} rounds\n")
-    print("| server | files/s | cost | timer p50 | timer p99 | timer worst | trace lines |")
-    print("|---|---|---|---|---|---|---|")
+    print("| server | files/s | cost | CPU per 1000 files | timer p50 | timer p99 | timer worst "
+          "| trace lines |")
+    print("|---|---|---|---|---|---|---|---|")
     failed = []
     for name in cases:
         rate = statistics.median(rates[name])
         row = f"| {name} | {rate:.0f} |"
+        cpu = f" {statistics.median(costs[name]):.0f} ms |"
         if not probes[name]:
-            print(row + " - | - | - | - | - |")
+            print(row + " - |" + cpu + " - | - | - | - |")
             continue
         cost = 1 - rate / daemon_rate
         p50 = statistics.median(p["p50_ms"] for p in probes[name])
         p99 = max(p["p99_ms"] for p in probes[name])
         worst = max(p["max_ms"] for p in probes[name])
         lines = max(p["trace_lines"] for p in probes[name])
-        print(row + f" {cost:+.1%} | {p50:.1f} ms | {p99:.1f} ms | {worst:.1f} ms | {lines} |")
+        print(row + f" {cost:+.1%} |" + cpu + f" {p50:.1f} ms | {p99:.1f} ms | {worst:.1f} ms | {lines} |")
         if cost > TARGET_COST:
             failed.append(f"{name}: costs {cost:.1%} of the files/s (at most {TARGET_COST:.0%})")
         if p99 > TARGET_P99_MS:

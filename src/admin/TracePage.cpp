@@ -1,12 +1,13 @@
 #include "admin/TracePage.h"
 
+
 #include "admin/PageControls.h"
 #include "admin/TextExport.h"
 #include "controls/ColorListBox.h"
 #include "foundation/AppSettings.h"
+#include "foundation/LocalClock.h"
 
 #include <QApplication>
-#include <QDateTime>
 
 using namespace Qt::StringLiterals;
 
@@ -61,15 +62,12 @@ QString CTracePage::Prefix() const
     const bool bTime = IsOn(ShowTime);
     if (!bDate && !bTime)
         return {};
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate day = now.date();
-    const QTime time = now.time();
+    const CLocalTime now = LocalTimeNow();
     QString prefix;
     if (bDate)
-        prefix = QString::asprintf("%02d/%02d/%02d ", day.day(), day.month(), day.year());
+        prefix = DayStamp(now);
     if (bTime)
-        prefix += QString::asprintf("%02d:%02d:%02d.%03d ", time.hour(), time.minute(),
-                                    time.second(), time.msec());
+        prefix += ClockStamp(now);
     return prefix;
 }
 

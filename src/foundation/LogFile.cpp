@@ -1,6 +1,7 @@
 #include "foundation/LogFile.h"
 
-#include <QDateTime>
+#include "foundation/LocalClock.h"
+
 #include <QFileInfo>
 #include <QMutexLocker>
 
@@ -33,14 +34,6 @@ QString FreeUtf16LogName(const QString& path)
     for (int n = 2; QFileInfo::exists(candidate); ++n)
         candidate = stem + u'.' + QString::number(n) + suffix;
     return candidate;
-}
-
-QString TimeStamp(const QDateTime& now)
-{
-    const QDate date = now.date();
-    const QTime time = now.time();
-    return QString::asprintf("%02d/%02d/%02d %02d:%02d:%02d.%03d ", date.day(), date.month(),
-                             date.year(), time.hour(), time.minute(), time.second(), time.msec());
 }
 
 int MessageLevelOfTrace(int traceLevel)
@@ -149,7 +142,8 @@ void CLogFile::WriteEntryLocked(int messageLevel, const QString& text)
     if (!IsLoggedLocked(messageLevel))
         return;
     // Write errors are not reported: the trace must never stop the server.
-    m_File.write((TimeStamp(QDateTime::currentDateTime()) + text + u"\r\n"_s).toUtf8());
+    const CLocalTime now = LocalTimeNow();
+    m_File.write((DayStamp(now) + ClockStamp(now) + text + u"\r\n"_s).toUtf8());
 }
 
 bool CLogFile::Clear()
