@@ -130,11 +130,13 @@ class WindowTest(unittest.TestCase):
         """The display, its authority file and the pid of tarvex."""
         return self.x_info.read_text().split("\n")[:3]
 
-    def xdotool(self, *words, timeout=20):
+    def x_environment(self):
         display, authority, _ = self.x_display()
+        return dict(os.environ, DISPLAY=display, XAUTHORITY=authority)
+
+    def xdotool(self, *words, timeout=20):
         return subprocess.run(["xdotool", *words], capture_output=True, text=True,
-                              timeout=timeout, check=True,
-                              env=dict(os.environ, DISPLAY=display, XAUTHORITY=authority))
+                              timeout=timeout, check=True, env=self.x_environment())
 
     def find_window(self, name):
         found = self.xdotool("search", "--sync", "--onlyvisible", "--pid", self.x_display()[2],
@@ -142,6 +144,19 @@ class WindowTest(unittest.TestCase):
         windows = found.stdout.split()
         self.assertTrue(windows, f"no window {name} of tarvex found: {found.stderr}")
         return int(windows[0])
+
+    def wait_for_focus(self, name):
+        """Typing goes to the window with the keyboard focus: waits until the
+        window of that name has it."""
+        deadline = time.monotonic() + START_SECONDS
+        while time.monotonic() < deadline:
+            focused = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"],
+                                     capture_output=True, text=True, timeout=20,
+                                     env=self.x_environment())
+            if focused.stdout.strip() == name:
+                return
+            time.sleep(0.1)
+        self.fail(f"the window {name} never got the keyboard focus")
 
     def close_window(self):
         display, authority, _ = self.x_display()
@@ -196,6 +211,7 @@ class WindowTest(unittest.TestCase):
             ini.write(f"DefaultHome={share}\n")
         self.start_window()
         self.find_window("新增帳號精靈")
+        self.wait_for_focus("新增帳號精靈")
         name, password = "alice", "Wizard-typed-9"
         # The name page has the focus on its name; Return is Next.
         self.xdotool("type", "--delay", "20", name)
