@@ -16,13 +16,11 @@ bool CSecurityManager::Serialize(bool bStore)
 
 bool CSecurityManager::LoadFromFile()
 {
+    if (ReloadFromFile())
+        return true;
     QMutexLocker locker(&m_Lock);
     m_IPArray.clear();
-    QStringList entries;
-    if (!ReadIPListFile(FilePath(), entries))
-        return false;
-    m_IPArray = entries;
-    return true;
+    return false;
 }
 
 bool CSecurityManager::ReloadFromFile()

@@ -3,7 +3,6 @@
 #include "admin/AdminIcons.h"
 #include "admin/CommandIds.h"
 #include "admin/HomePage.h"
-#include "admin/PagePlaceholder.h"
 #include "admin/PageTable.h"
 #include "admin/ServerStatusBar.h"
 #include "admin/SystemTray.h"
@@ -106,10 +105,8 @@ void CApplicationDlg::BuildPages()
         if (pPage) {
             pPage->setAutoFillBackground(true);
             SetWidgetColor(*pPage, QPalette::Window, page.background);
-        } else if (page.nType == PageType::Home) {
-            pPage = new CHomePage(m_Commands);
         } else {
-            pPage = new CPagePlaceholder(page.strTitle, page.background);
+            pPage = new CHomePage(m_Commands);
         }
         pPage->setObjectName(page.strName);
         m_pPageArea->addWidget(pPage);

@@ -69,7 +69,7 @@ void CApplicationDlg::ConnectCommands()
         QAction* pAction = m_Commands.Action(spec.nId);
         const auto handler = m_Handlers.constFind(spec.nId);
         if (handler == m_Handlers.cend()) {
-            // Its page or dialog is not built yet.
+            // Nothing in the window runs it: greyed.
             pAction->setEnabled(false);
             continue;
         }

@@ -40,7 +40,7 @@ void CApplicationDlg::SetPageTaskGroups(int nOldType, int nNewType)
         m_pTaskPane->AddGroup(group.strTitle);
         for (const PageTask& task : group.tasks) {
             m_pTaskPane->AddTask(group.strTitle, task.strText, task.nCommandId);
-            // Commands of pages that are not built yet stay greyed.
+            // A task the window has no handler for stays greyed.
             m_pTaskPane->SetTaskEnabled(task.nCommandId, HandlesCommand(task.nCommandId));
         }
         m_pTaskPane->ExpandGroup(group.strTitle, true);

@@ -24,5 +24,5 @@ void ExportToFile(QWidget* pParent, const TextExport& what, const QString& text)
     QFile file(path);
     const QByteArray bytes = QByteArray("\xFF\xFE", 2) + ToUtf16LeBytes(text);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        CUserPrompts::Warn(pParent, pParent->window()->windowTitle(), what.strOpenFailed);
+        CUserPrompts::ShowWarning(pParent, pParent->window()->windowTitle(), what.strOpenFailed);
 }

@@ -87,16 +87,6 @@ void CUserPrompts::QueueFileName(const QString& path)
     FileNames().push_back(path);
 }
 
-void CUserPrompts::Warn(QWidget* pParent, const QString& caption, const QString& text)
-{
-    if (Answers().empty()) {
-        QMessageBox::warning(pParent, caption, text);
-        return;
-    }
-    Answers().pop_front();
-    Questions().push_back(text);
-}
-
 void CUserPrompts::ShowInformation(QWidget* pParent, const QString& caption, const QString& text)
 {
     QMessageBox::StandardButton answer = QMessageBox::NoButton;

@@ -50,9 +50,6 @@ public:
     static void QueueDialog(DialogAnswerer answerer);
     // An information box with OK, answered like the warning box.
     static void ShowInformation(QWidget* pParent, const QString& caption, const QString& text);
-    // A warning box with OK; with answers queued it takes one and only
-    // records the text among the questions.
-    static void Warn(QWidget* pParent, const QString& caption, const QString& text);
 
 private:
     // Pops the queued answer and records the text; false when none is queued.
