@@ -9,6 +9,7 @@
 #include "app/TraceLogStart.h"
 #include "foundation/AppDirectory.h"
 #include "foundation/AppSettings.h"
+#include "foundation/DescriptorLimit.h"
 #include "foundation/LogFile.h"
 #include "server/FTPServer.h"
 #include "server/ServerHost.h"
@@ -52,6 +53,7 @@ bool ChooseDataDirectory(const QApplication& app)
 int RunWindowProgram(int argc, char* argv[],
                      const std::function<void(CApplicationDlg& window)>& whileOpen)
 {
+    RaiseDescriptorLimit();
     QApplication app(argc, argv);
     app.setOrganizationName(u"Quillon"_s);
     app.setApplicationName(u"Tarvex"_s);

@@ -7,6 +7,7 @@
 #include "app/UserCommands.h"
 #include "foundation/AppDirectory.h"
 #include "foundation/AppSettings.h"
+#include "foundation/DescriptorLimit.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
     // socket notifier is switched on or off, which a transfer does a dozen
     // times, and that tripled the system calls of a short download.
     qputenv("QT_NO_GLIB", "1");
+    RaiseDescriptorLimit();
     QCoreApplication app(argc, argv);
     QString strError;
     const std::optional<CDaemonOptions> options =

@@ -292,8 +292,18 @@ bool CAsyncSocket::SetOobInline(bool bInline)
 
 bool CAsyncSocket::SetNoDelay(bool bNoDelay)
 {
-    const int value = bNoDelay ? 1 : 0;
-    if (setsockopt(m_nSocket, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) != 0)
+    return SetTcpFlag(TCP_NODELAY, bNoDelay);
+}
+
+bool CAsyncSocket::SetCorked(bool bCorked)
+{
+    return SetTcpFlag(TCP_CORK, bCorked);
+}
+
+bool CAsyncSocket::SetTcpFlag(int nOption, bool bOn)
+{
+    const int value = bOn ? 1 : 0;
+    if (setsockopt(m_nSocket, IPPROTO_TCP, nOption, &value, sizeof value) != 0)
         return Fail();
     return true;
 }

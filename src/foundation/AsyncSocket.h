@@ -104,6 +104,10 @@ public:
     // Send small writes at once (TCP_NODELAY) instead of holding them until
     // the peer acknowledges earlier data.
     bool SetNoDelay(bool bNoDelay);
+    // Hold partial segments (TCP_CORK) while a stream of bulk data is
+    // written, so that every segment leaves full; turning it off sends what
+    // is held at once.
+    bool SetCorked(bool bCorked);
 
     bool GetPeerName(QString& rAddress, quint16& rPort) const;
     bool GetSockName(QString& rAddress, quint16& rPort) const;
@@ -136,6 +140,7 @@ private:
     class CEventNotifier;
 
     bool Fail(); // records errno, returns false
+    bool SetTcpFlag(int nOption, bool bOn);
     // What a read returned, with the end of the stream recorded as Receive
     // describes.
     qint64 ReadOutcome(qint64 nRead);

@@ -101,12 +101,8 @@ void CControlSocket::ReceiveBlock()
         m_pThread->PostQuit();
         return;
     }
-    m_NextCommandPoll.OnInput();
     m_pThread->AddBytesReceived(nRead);
     ProcessReceivedLines();
-    // Inside a command's nested wait the command itself goes on next.
-    if (!m_bRunningCommand && IsOpen() && !m_pThread->IsEnding())
-        m_NextCommandPoll.AwaitInput([this] { return IsReadable(); });
 }
 
 // The refused bytes are masked like the lines they belong to: the first

@@ -3,7 +3,6 @@
 #include "accounts/User.h"
 #include "foundation/AsyncSocket.h"
 #include "ftp/CommandTable.h"
-#include "ftp/NextCommandPoll.h"
 #include "ftp/ReceiveBuffer.h"
 #include "ftp/SessionStatus.h"
 #include "ftp/TransferFigures.h"
@@ -172,7 +171,6 @@ private:
     const QString m_strTracePrefix; // "[thread id] ": the thread has its id before it makes this socket
     QByteArray m_ReadBlock;         // what one read of the connection got
     CReceiveBuffer m_ReceiveBuffer;
-    CNextCommandPoll m_NextCommandPoll;
     QString m_strCurrentDir;        // current virtual directory, "/" after login
     CUser m_User;                   // the account as it was at login
 

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -63,6 +64,7 @@ bool CFTPServer::Start()
         return false;
     }
     m_pListenSocket = std::move(pListenSocket);
+    m_SessionCapacity.Measure();
     m_bRunning = true;
     m_pNotifier->SetStatisticsPeriod(m_nStatisticsInterval);
     AddTraceLine(0, u"[%1] 伺服器已啟動，通訊埠 %2 。"_s.arg(CurrentThreadId()).arg(nPort));
@@ -111,8 +113,12 @@ int CFTPServer::GetListeningPort() const
     return nPort;
 }
 
-void CFTPServer::OnAccept(int nSocket)
+void CFTPServer::OnAccept(int nSocket, const QString& strPeerAddress)
 {
+    if (!m_SessionCapacity.HasRoomForAnother(m_nLiveThreads)) {
+        RefuseForLackOfDescriptors(nSocket, strPeerAddress);
+        return;
+    }
     auto* pThread = new CConnectThread(this, nSocket);
     QObject::connect(pThread, &QThread::finished, m_pNotifier->Context(),
                      [this, pThread] { OnThreadFinished(pThread); });
@@ -125,6 +131,19 @@ void CFTPServer::OnAccept(int nSocket)
     RemoveThread(pThread);
     --m_nLiveThreads;
     delete pThread;
+}
+
+// The reply is a few bytes into an empty send buffer, so the non-blocking
+// send takes it whole or the client has gone already.
+void CFTPServer::RefuseForLackOfDescriptors(int nSocket, const QString& strPeerAddress)
+{
+    static constexpr char kRefusal[] = "421 Too many users are connected, please try again later.\r\n";
+    send(nSocket, kRefusal, sizeof kRefusal - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    close(nSocket);
+    AddTraceLine(3, u"[%1] 可用的檔案描述元已用盡，拒絕來自 %2 的連線（同時連線上限 %3）"_s
+                        .arg(CurrentThreadId())
+                        .arg(strPeerAddress)
+                        .arg(m_SessionCapacity.Capacity()));
 }
 
 void CFTPServer::OnThreadFinished(CConnectThread* pThread)

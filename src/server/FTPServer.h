@@ -9,6 +9,7 @@
 #include "server/LoginAttempts.h"
 #include "server/RemoteIPConfig.h"
 #include "server/ServerMessages.h"
+#include "server/SessionCapacity.h"
 #include "server/TraceBacklog.h"
 #include "server/TransferRecord.h"
 
@@ -264,7 +265,10 @@ private:
     friend class CServerNotifier;
 
     // Accepted descriptor -> new connection thread (main thread).
-    void OnAccept(int nSocket);
+    void OnAccept(int nSocket, const QString& strPeerAddress);
+    // Answers the connection with a refusal and closes it, when the
+    // process's descriptors could not carry another connection (main thread).
+    void RefuseForLackOfDescriptors(int nSocket, const QString& strPeerAddress);
     // A connection thread has finished: delete it (main thread).
     void OnThreadFinished(CConnectThread* pThread);
     CConnectThread* FirstThread() const;
@@ -343,6 +347,7 @@ private:
 
     // Main thread only.
     int m_nLiveThreads = 0;
+    CSessionCapacity m_SessionCapacity; // measured when the server starts
     std::unique_ptr<CServerNotifier> m_pNotifier;
     std::unique_ptr<CListenSocket> m_pListenSocket;
     // Last, so that it ends first: its fetch uses the members above.

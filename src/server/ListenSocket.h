@@ -6,17 +6,23 @@ class CFTPServer;
 
 // The server's listening socket, on the main thread: every waiting
 // connection is handed to the server, which gives it a thread of its own.
+//
+// When the process has no descriptor left, a waiting connection cannot even
+// be accepted, and the listener would be told about it again at once, over
+// and over. A spare descriptor held for that moment is given up to accept
+// the connection and refuse it, then taken again.
 class CListenSocket : public CAsyncSocket
 {
 public:
-    explicit CListenSocket(CFTPServer& server)
-        : m_Server(server)
-    {
-    }
+    explicit CListenSocket(CFTPServer& server);
+    ~CListenSocket() override;
 
 protected:
     void OnAccept(int nErrorCode) override;
 
 private:
+    bool RefuseWithSpareDescriptor();
+
     CFTPServer& m_Server;
+    int m_nSpareDescriptor = -1; // main thread
 };

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <csignal>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -244,6 +245,24 @@ private slots:
         QVERIFY2(errors.contains(u"無法啟動伺服器，通訊埠 %1 已被佔用！"_s.arg(port.Port())),
                  qPrintable(errors));
         QVERIFY(errors.contains(u"could not listen on port %1"_s.arg(port.Port())));
+    }
+
+    // A server started under a low soft limit on open files (the usual 1024
+    // of a login shell) raises it to the hard limit, which it may.
+    void raisesOpenFileLimitToHardLimit()
+    {
+        m_Daemon.setChildProcessModifier([] {
+            const rlimit low{256, 4096};
+            ::setrlimit(RLIMIT_NOFILE, &low);
+        });
+        CPortHolder port;
+        port.Release();
+        QVERIFY2(StartDaemon(port.Port()), qPrintable(m_strDaemonStderr));
+        QFile limits(u"/proc/%1/limits"_s.arg(m_Daemon.processId()));
+        QVERIFY(limits.open(QIODevice::ReadOnly));
+        const QString openFiles = QString::fromLatin1(limits.readAll()).section(u"Max open files"_s, 1).section(u'\n', 0, 0);
+        QCOMPARE(openFiles.simplified(), u"4096 4096 files"_s);
+        QCOMPARE(StopDaemon(SIGTERM), 0);
     }
 
     // Accounts made with the tools work at once for the next start, and the
