@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
+
 #include <atomic>
 #include <cerrno>
 #include <dlfcn.h>
@@ -312,6 +314,26 @@ private slots:
             QCOMPARE(Download(client, Mode::Passive, u"RETR mib.bin"_s), file);
         const qint64 nMs = elapsed.elapsed();
         QVERIFY2(nMs > 1500 && nMs < 3200, qPrintable(u"%1 ms"_s.arg(nMs)));
+    }
+
+    // A download without a limit holds partial segments while it runs; its
+    // last bytes must leave with the end of the transfer, not when the
+    // kernel's hold on them runs out (200 ms).
+    void downloadTailIsNotHeld()
+    {
+        const QByteArray file = RandomBytes(1024 * 1024 + 7);
+        QVERIFY(Session().Files().MakeFile(u"home/tail.bin"_s, file));
+        FtpTestClient client;
+        QVERIFY(Session().Login(client));
+        QList<qint64> times;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer elapsed;
+            elapsed.start();
+            QCOMPARE(Download(client, Mode::Passive, u"RETR tail.bin"_s), file);
+            times.append(elapsed.elapsed());
+        }
+        std::sort(times.begin(), times.end());
+        QVERIFY2(times[2] < 150, qPrintable(u"median %1 ms"_s.arg(times[2])));
     }
 
     // The figures the statistics timer reads on the main thread, while a
