@@ -11,7 +11,6 @@
 #include <QTest>
 
 #include <algorithm>
-
 #include <atomic>
 #include <cerrno>
 #include <dlfcn.h>
