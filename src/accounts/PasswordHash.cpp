@@ -4,7 +4,7 @@
 
 #include <crypt.h>
 #include <cstring>
-#include <memory>
+#include <sys/mman.h>
 
 namespace {
 
@@ -13,15 +13,23 @@ namespace {
 constexpr char HASH_PREFIX[] = "$y$";
 constexpr unsigned long HASH_COST = 2;
 
-// crypt_rn on a work area of its own (zeroed, as libxcrypt requires before
-// first use), so that connection threads can hash at the same time. The area
-// holds a copy of the password and is wiped before it is freed.
+// crypt_rn on a work area of its own, so that connection threads can hash at
+// the same time. The area holds a copy of the password and is wiped before
+// it goes. It is mapped for the call and unmapped after it (fresh mappings
+// are zeroed, as libxcrypt requires before first use): taken from the heap,
+// each login's 32 KiB was freed into the middle of its thread's sessions and
+// filled by their small objects, so that every logged-in session kept about
+// that much more memory for as long as the server ran.
 QByteArray Crypt(const QByteArray& phrase, const char* setting)
 {
-    auto data = std::make_unique<crypt_data>();
-    const char* result = crypt_rn(phrase.constData(), setting, data.get(), sizeof(crypt_data));
+    void* pArea = mmap(nullptr, sizeof(crypt_data), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pArea == MAP_FAILED)
+        return {};
+    auto* pData = static_cast<crypt_data*>(pArea);
+    const char* result = crypt_rn(phrase.constData(), setting, pData, sizeof(crypt_data));
     QByteArray hash = result ? QByteArray(result) : QByteArray();
-    explicit_bzero(data.get(), sizeof(crypt_data));
+    explicit_bzero(pData, sizeof(crypt_data));
+    munmap(pArea, sizeof(crypt_data));
     return hash;
 }
 
