@@ -82,8 +82,7 @@ void CControlSocket::ReceiveBlock()
 {
     // One block for every read: a fresh one per command cost an allocation
     // large enough to make the allocator sweep its small free chunks.
-    m_ReadBlock.resize(m_ReceiveBuffer.NextReadSize());
-    const qint64 nRead = Receive(m_ReadBlock.data(), m_ReadBlock.size());
+    const qint64 nRead = Receive(m_ReadBlock.data(), m_ReceiveBuffer.NextReadSize());
     if (nRead < 0) {
         if (GetLastError() == EAGAIN || GetLastError() == EWOULDBLOCK)
             return;
@@ -95,7 +94,7 @@ void CControlSocket::ReceiveBlock()
         CloseAndQuit();
         return;
     }
-    const QByteArrayView bytes(m_ReadBlock.constData(), nRead);
+    const QByteArrayView bytes(m_ReadBlock.data(), nRead);
     if (!m_ReceiveBuffer.Append(bytes)) {
         PostTraceLine(u"緩衝區溢位，無效指令:"_s + OverflowTraceText(bytes) + u"..."_s, 3);
         m_pThread->PostQuit();

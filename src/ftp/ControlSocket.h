@@ -169,7 +169,9 @@ private:
     QString m_strLastCommand;       // the line being run, for error traces
     int m_nStatus = STATUS_LOGIN;
     const QString m_strTracePrefix; // "[thread id] ": the thread has its id before it makes this socket
-    QByteArray m_ReadBlock;         // what one read of the connection got
+    // What one read of the connection got. Of fixed size: a byte array
+    // resized to it took twice that, in every idle session.
+    std::array<char, CReceiveBuffer::MAX_WAITING_BYTES> m_ReadBlock;
     CReceiveBuffer m_ReceiveBuffer;
     QString m_strCurrentDir;        // current virtual directory, "/" after login
     CUser m_User;                   // the account as it was at login

@@ -50,21 +50,27 @@ void ForwardToPrevious(int nSignal, siginfo_t* pInfo, void* pContext)
 
 CFaultGuard::CFaultGuard(FaultCallback onFault)
     : m_OnFault(std::move(onFault))
-    , m_pAltStack(new char[kAltStackSize])
 {
     InstallOnce();
 
+    void* pAltStack = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     stack_t altStack{};
-    altStack.ss_sp = m_pAltStack.get();
+    altStack.ss_sp = pAltStack;
     altStack.ss_size = kAltStackSize;
-    sigaltstack(&altStack, &m_PreviousAltStack);
+    if (pAltStack != MAP_FAILED && sigaltstack(&altStack, &m_PreviousAltStack) == 0)
+        m_pAltStack = pAltStack;
+    else if (pAltStack != MAP_FAILED)
+        munmap(pAltStack, kAltStackSize);
     t_pGuard = this;
 }
 
 CFaultGuard::~CFaultGuard()
 {
     t_pGuard = nullptr;
-    sigaltstack(&m_PreviousAltStack, nullptr);
+    if (m_pAltStack) {
+        sigaltstack(&m_PreviousAltStack, nullptr);
+        munmap(m_pAltStack, kAltStackSize);
+    }
 }
 
 // The signal handler for the fault signals, and a hook in front of every

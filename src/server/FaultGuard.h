@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 class QEvent;
 class QObject;
@@ -74,6 +73,9 @@ private:
     // that the hook lets that one delivery through.
     bool m_bPassThrough = false;
     CFaultReport m_Report; // written by the signal handler
-    std::unique_ptr<char[]> m_pAltStack;
+    // A mapping of its own, touched only by a fault: on the heap it sat
+    // among the sessions' objects, and pages they had used stayed resident
+    // under it in every idle session.
+    void* m_pAltStack = nullptr;
     stack_t m_PreviousAltStack{};
 };
