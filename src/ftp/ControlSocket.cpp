@@ -1,5 +1,7 @@
 #include "ftp/ControlSocket.h"
 
+#include "foundation/StackRelease.h"
+
 #include "foundation/CodePage.h"
 #include "ftp/CommandLine.h"
 #include "ftp/DataSocket.h"
@@ -76,6 +78,9 @@ void CControlSocket::OnReceive(int /*nErrorCode*/)
     } catch (const std::exception&) {
         PostTraceLine(u"CControlSocket::OnReceive()發生錯誤"_s, 3);
     }
+    // From here, near the bottom of the thread's calls, as much as possible.
+    if (std::exchange(m_bStackToRelease, false))
+        ReleaseStackBelowCaller();
 }
 
 void CControlSocket::ReceiveBlock()

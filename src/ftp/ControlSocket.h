@@ -168,6 +168,7 @@ private:
     bool m_bUtf8 = false;           // the session talks UTF-8
     QString m_strLastCommand;       // the line being run, for error traces
     int m_nStatus = STATUS_LOGIN;
+    bool m_bStackToRelease = false; // a password check has run since the last read
     const QString m_strTracePrefix; // "[thread id] ": the thread has its id before it makes this socket
     // What one read of the connection got. Of fixed size: a byte array
     // resized to it took twice that, in every idle session.

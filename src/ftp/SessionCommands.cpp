@@ -63,6 +63,9 @@ void CControlSocket::DoPass(const QString& strArgument)
         return;
     }
     CUser account;
+    // The check runs deeper than anything else a session does; an idle
+    // session need not keep those pages.
+    m_bStackToRelease = true;
     if (!Server().GetUserManager().Authenticate(m_strUser, strArgument, account)) {
         SendResponse(u"530 Not logged in, user or password incorrect!"_s);
         Server().ReportFailedLogin(m_pThread->GetRemoteHost());
