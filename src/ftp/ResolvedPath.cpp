@@ -28,12 +28,22 @@ QString CanonicalPath(const QString& strPath)
         return {};
     char szLink[32];
     std::snprintf(szLink, sizeof szLink, "/proc/self/fd/%d", nFile);
-    char szTarget[PATH_MAX];
-    const ssize_t nLength = readlink(szLink, szTarget, sizeof szTarget);
+    // Most paths fit the small buffer; a whole PATH_MAX on the stack would
+    // stay resident in every session that ever ran a file command.
+    char szShort[512];
+    QByteArray target;
+    ssize_t nLength = readlink(szLink, szShort, sizeof szShort);
+    if (nLength == ssize_t(sizeof szShort)) {
+        target.resize(PATH_MAX);
+        nLength = readlink(szLink, target.data(), target.size());
+    } else if (nLength > 0) {
+        target = QByteArray(szShort, nLength);
+    }
     close(nFile);
-    if (nLength <= 0 || nLength >= ssize_t(sizeof szTarget) || szTarget[0] != '/')
+    if (nLength <= 0 || nLength >= PATH_MAX || target.front() != '/')
         return QFileInfo(strPath).canonicalFilePath(); // no /proc to ask
-    return QFile::decodeName(QByteArray(szTarget, nLength));
+    target.truncate(nLength);
+    return QFile::decodeName(target);
 }
 
 QString Resolved(const QString& strPath, int& rnLinksLeft)

@@ -21,6 +21,15 @@ class TestResolvedPath : public QObject
     Q_OBJECT
 
 private:
+    // Ten folders of 60 characters, one inside the other.
+    static QString LongFolder()
+    {
+        QStringList steps;
+        for (int i = 0; i < 10; ++i)
+            steps.append(QString(60, QChar(u'a' + i)));
+        return steps.join(u'/');
+    }
+
     QTemporaryDir m_Dir;
     QString m_strBase; // the temporary folder, itself resolved
 
@@ -38,6 +47,8 @@ private slots:
                                                        {u"loopA"_s, u"loopB"_s}};
         for (const auto& [target, link] : links)
             QVERIFY(QFile::link(target, m_strBase + u'/' + link));
+        QVERIFY(QDir().mkpath(m_strBase + u'/' + LongFolder()));
+        QVERIFY(QFile::link(LongFolder(), m_strBase + u"/toLong"_s));
     }
 
     void resolvedPath_data()
@@ -52,6 +63,7 @@ private slots:
         QTest::newRow("link at the end that leads nowhere yet") << u"dangling"_s << u"real/missing.txt"_s;
         QTest::newRow("dot steps") << u"./real/../toReal/."_s << u"real"_s;
         QTest::newRow("a loop ends where the count runs out") << u"loopA"_s << u"loopA"_s;
+        QTest::newRow("a path longer than 512 bytes") << u"toLong/x"_s << LongFolder() + u"/x"_s;
     }
 
     void resolvedPath()
