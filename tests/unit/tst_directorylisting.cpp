@@ -69,12 +69,12 @@ private:
     QString Listing(const QString& strArgument, const ListingOptions& options = {}, const CUser* pUser = nullptr,
                     const QString& strCurrentDir = u"/"_s)
     {
-        QString strText;
+        QByteArray text;
         const int nAccess = BuildListingText(CVirtualFileSystem(pUser ? *pUser : m_User, strCurrentDir), strArgument,
-                                             options, strText);
+                                             options, text);
         if (nAccess != ACCESS_OK)
             qWarning("listing of %s refused with %d", qPrintable(strArgument), nAccess);
-        return strText;
+        return QString::fromUtf8(text);
     }
 
     QString FileLine(const QString& strName, qint64 nSize, const QDateTime& changed, bool bUtc = false) const
@@ -270,9 +270,9 @@ private slots:
     {
         QFETCH(QString, argument);
         QFETCH(int, access);
-        QString strText = u"untouched"_s;
-        QCOMPARE(BuildListingText(CVirtualFileSystem(m_User, u"/"_s), argument, {}, strText), access);
-        QCOMPARE(strText, u"untouched"_s);
+        QByteArray text = "untouched";
+        QCOMPARE(BuildListingText(CVirtualFileSystem(m_User, u"/"_s), argument, {}, text), access);
+        QCOMPARE(text, "untouched");
     }
 
     // Dates in UTC or local time: the machine runs eight hours ahead of UTC
