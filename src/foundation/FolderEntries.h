@@ -43,6 +43,7 @@ public:
     // same as text (only names outside ASCII are decoded anew each time).
     QByteArrayView Name() const { return m_Name; }
     const QString& NameText() const { return m_strName; }
+    // The current entry looked up: one system call.
     EntryStatus Status() const;
 
 private:

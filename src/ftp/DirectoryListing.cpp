@@ -76,21 +76,12 @@ public:
     // Names alone need no look-up of the entry.
     bool NeedsStatus() const { return !m_Options.bNamesOnly; }
 
-    // A real entry that Shows.
-    void AddEntry(QByteArrayView name, const EntryStatus& status) { AddLine(name, status.bFolder, status); }
-
-    // A virtual directory, shown with the date of its folder.
-    void AddVirtualDirectory(const QString& strAlias, const EntryStatus& folder)
-    {
-        AddLine(strAlias.toUtf8(), true, folder);
-    }
-
-private:
-    void AddLine(QByteArrayView name, bool bFolder, const EntryStatus& status)
+    // The line of an entry that Shows, or of a virtual directory.
+    void AddEntry(QByteArrayView name, const EntryStatus& status)
     {
         if (!m_Options.bNamesOnly) {
-            m_Text += bFolder ? "drwx------ 1 user group " : "-rwx------ 1 user group ";
-            AppendSize(bFolder ? 0 : status.nSize);
+            m_Text += status.bFolder ? "drwx------ 1 user group " : "-rwx------ 1 user group ";
+            AppendSize(status.nSize);
             // An entry whose time cannot be read counts as changed just now.
             m_Dates.Append(status.bTimeKnown ? status.nChangedMs : m_Dates.NowMs(), m_Text);
         }
@@ -98,6 +89,7 @@ private:
         m_Text += "\r\n";
     }
 
+private:
     // Right-aligned in its field; a longer number widens it.
     void AppendSize(qint64 nSize)
     {
@@ -128,7 +120,8 @@ void ListFolder(const QString& strFolder, const QString& strPattern, ListingWrit
 }
 
 // The folders of the virtual directories appear in the root, after the real
-// entries, whatever the hidden rule, the type filter and the list right say.
+// entries, whatever the hidden rule, the type filter and the list right say,
+// with the dates of their folders.
 void ListVirtualDirectories(const CVirtualFileSystem& fileSystem, ListingWriter& writer)
 {
     for (const CDirectory& directory : fileSystem.User().m_DirectoryArray) {
@@ -136,7 +129,7 @@ void ListVirtualDirectories(const CVirtualFileSystem& fileSystem, ListingWriter&
             continue;
         const EntryStatus folder = StatusOfPath(directory.m_strDir);
         if (folder.bFolder)
-            writer.AddVirtualDirectory(directory.m_strAlias, folder);
+            writer.AddEntry(directory.m_strAlias.toUtf8(), folder);
     }
 }
 
