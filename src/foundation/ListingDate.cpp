@@ -48,7 +48,9 @@ QString FormatListingDate(const QFileInfo& entry, bool utc)
 
 namespace {
 
-// QDateTime converts local times itself outside 1970-01-01 to 2037-12-31.
+// 2037-12-31 23:59:59 UTC. Before 1970 and after 2037 QDateTime has had rules
+// of its own (standard time only, a year moved into range), so it converts
+// such times itself.
 constexpr qint64 LAST_SYSTEM_CONVERTED_SECOND = 2145916799;
 
 char* WriteTwoDigits(char* pOut, int nValue)
