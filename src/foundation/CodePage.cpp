@@ -121,6 +121,11 @@ QString AnsiCodePage()
     return QString::fromLatin1(state.charset);
 }
 
+bool IsAnsiCodePageUtf8()
+{
+    return CurrentAnsiCodec().isUtf8;
+}
+
 QByteArray ToAnsiString(QStringView text)
 {
     ThreadAnsiCodec& codec = CurrentAnsiCodec();

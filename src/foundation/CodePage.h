@@ -26,6 +26,10 @@ bool SetAnsiCodePage(const QString& iconvName);
 // The iconv name of the ANSI code page in use (never empty).
 QString AnsiCodePage();
 
+// True when the ANSI code page is UTF-8, so that text already in UTF-8
+// needs no conversion.
+bool IsAnsiCodePageUtf8();
+
 // Text in the ANSI code page; a character it cannot represent becomes "?".
 QByteArray ToAnsiString(QStringView text);
 QString FromAnsiString(QByteArrayView bytes);

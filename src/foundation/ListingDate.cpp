@@ -1,5 +1,8 @@
 #include "foundation/ListingDate.h"
 
+#include <algorithm>
+#include <ctime>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -41,4 +44,73 @@ QString FormatListingDate(const QFileInfo& entry, bool utc)
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime changed = entry.lastModified();
     return FormatListingDate(changed.isValid() ? changed : now, utc, now);
+}
+
+namespace {
+
+// 2037-12-31 23:59:59 UTC. Before 1970 and after 2037 QDateTime has had rules
+// of its own (standard time only, a year moved into range), so it converts
+// such times itself.
+constexpr qint64 LAST_SYSTEM_CONVERTED_SECOND = 2145916799;
+
+char* WriteTwoDigits(char* pOut, int nValue)
+{
+    *pOut++ = char('0' + nValue / 10);
+    *pOut++ = char('0' + nValue % 10);
+    return pOut;
+}
+
+} // namespace
+
+CListingDateFormatter::CListingDateFormatter(bool utc)
+    : m_bUtc(utc)
+    , m_Now(QDateTime::currentDateTime())
+    , m_nNowMs(m_Now.toMSecsSinceEpoch())
+{
+    if (!utc)
+        tzset(); // a changed zone shows from the next listing on
+}
+
+void CListingDateFormatter::Append(qint64 nTimeMs, QByteArray& out)
+{
+    const bool bRecent = (m_nNowMs - nTimeMs) / 1000 / SECONDS_PER_DAY <= MAX_RECENT_DAYS;
+    const qint64 nSecond = nTimeMs >= 0 ? nTimeMs / 1000 : -1;
+    if (nSecond < 0 || nSecond > LAST_SYSTEM_CONVERTED_SECOND) {
+        out += FormatListingDate(QDateTime::fromMSecsSinceEpoch(nTimeMs), m_bUtc, m_Now).toLatin1();
+        return;
+    }
+    if (nSecond != m_nFieldSecond || bRecent != m_bFieldRecent)
+        Format(nSecond, bRecent);
+    out.append(m_szField, m_nFieldLength);
+}
+
+void CListingDateFormatter::Format(qint64 nSecond, bool bRecent)
+{
+    static constexpr char months[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const time_t nTime = time_t(nSecond);
+    std::tm shown{};
+    if (m_bUtc)
+        gmtime_r(&nTime, &shown);
+    else
+        localtime_r(&nTime, &shown);
+    char* pOut = m_szField;
+    *pOut++ = ' ';
+    pOut = std::copy_n(months[shown.tm_mon], 3, pOut);
+    *pOut++ = ' ';
+    pOut = WriteTwoDigits(pOut, shown.tm_mday);
+    *pOut++ = ' ';
+    if (bRecent) {
+        pOut = WriteTwoDigits(pOut, shown.tm_hour);
+        *pOut++ = ':';
+        pOut = WriteTwoDigits(pOut, shown.tm_min);
+    } else {
+        const int nYear = shown.tm_year + 1900;
+        pOut = WriteTwoDigits(pOut, nYear / 100);
+        pOut = WriteTwoDigits(pOut, nYear % 100);
+    }
+    *pOut++ = ' ';
+    m_nFieldLength = int(pOut - m_szField);
+    m_nFieldSecond = nSecond;
+    m_bFieldRecent = bRecent;
 }

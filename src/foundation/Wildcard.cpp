@@ -42,9 +42,17 @@ bool MatchWildcard(const QString& name, const QString& pattern)
 
 bool MatchesTypeFilter(const QString& name, const QString& filter)
 {
-    QStringList patterns;
-    SplitString(filter, u';', patterns);
-    for (const QString& pattern : std::as_const(patterns)) {
+    return CTypeFilter(filter).Matches(name);
+}
+
+CTypeFilter::CTypeFilter(const QString& filter)
+{
+    SplitString(filter, u';', m_Patterns);
+}
+
+bool CTypeFilter::Matches(const QString& name) const
+{
+    for (const QString& pattern : m_Patterns) {
         if (pattern.isEmpty())
             return false;
         if (MatchWildcard(name, pattern))

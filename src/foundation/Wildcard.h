@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Matches a file name against a pattern of "*" and "?" in one pass, without
 // backtracking, comparing characters without regard to case:
@@ -19,3 +20,14 @@ bool MatchWildcard(const QString& name, const QString& pattern);
 // around each ignored, tried in order with MatchWildcard. An empty pattern
 // ends the test with no match, so an empty filter hides every name.
 bool MatchesTypeFilter(const QString& name, const QString& filter);
+
+// The same filter taken apart once, for testing many names.
+class CTypeFilter
+{
+public:
+    explicit CTypeFilter(const QString& filter);
+    bool Matches(const QString& name) const;
+
+private:
+    QStringList m_Patterns;
+};

@@ -160,7 +160,7 @@ private:
     void SendDirectoryListing(const QString& strArgument, bool bNamesOnly);
     // The listing text of the argument (options removed); false, with the
     // reply sent, when the path cannot be listed.
-    bool BuildDirectoryListing(const QString& strArgument, QString& strText, bool bNamesOnly);
+    bool BuildDirectoryListing(const QString& strArgument, QByteArray& text, bool bNamesOnly);
 
     CConnectThread* const m_pThread;
     QString m_strUser;              // the name given with USER

@@ -21,9 +21,9 @@ class CTransferFigures;
 // it must not be deleted inside its own notification.
 //
 // With a speed limit, blocks follow the limit's rules (CSpeedThrottle).
-// Without one, a download hands the file to the kernel in large pieces and an
+// Without one, a download hands the file to the kernel in large pieces, an
 // upload moves up to 256 KiB per notification from the socket to the file
-// without passing through this process; listings always go in blocks.
+// without passing through this process, and a listing is offered whole.
 //
 // Threads: created, used and deleted on the connection's thread only; the
 // figures it publishes are read by the main thread (CTransferFigures).
@@ -63,7 +63,8 @@ public:
     // Bytes this connection has counted against the quota.
     qint64 GetUploadedBytes() const { return m_nUploadedBytes; }
 
-    void SendListing(const QString& strText);
+    // Listing text in UTF-8, sent in the session's encoding.
+    void SendListing(const QByteArray& utf8Text);
     // From nRestartOffset when that lies inside the file, else from 0.
     void StartDownload(const QString& strPath, qint64 nRestartOffset);
     // At nRestartOffset when above 0, else into an emptied file.
@@ -100,7 +101,7 @@ private:
 
     // Sending (DataSocketSend.cpp).
     void SendListingBlocks();
-    void TakeListingBlock();
+    QByteArray EncodeListing(const QByteArray& utf8Text) const;
     void SendFileBlocks();
     Sent SendFilePiece();
     Sent SendFileBlock();
@@ -134,11 +135,9 @@ private:
     qint64 m_nUploadedBytes = 0;
     qint64 m_nBytesTransferred = 0;
     CTransferFile m_File;
-    QString m_strListing;
+    QByteArray m_ListingBytes; // the listing as it goes on the wire
     CKernelPipe m_UploadPipe; // carries an unlimited upload from the socket to the file
     QByteArray m_UploadBuffer; // reused for every block of an upload
-    QByteArray m_PendingListingBytes; // encoded block the system has not taken whole
-    qsizetype m_nPendingListingChars = 0;
     qint64 m_nQuotaMax = 0;
     qint64 m_nQuotaUsed = 0;
 };

@@ -46,10 +46,10 @@ ssize_t SendFileRetrying(int nSocket, int nFile, off_t* pOffset, size_t nCount)
 
 } // namespace
 
-void CDataSocket::SendListing(const QString& strText)
+void CDataSocket::SendListing(const QByteArray& utf8Text)
 {
-    m_strListing = strText;
-    m_nTotalSize = strText.size();
+    m_ListingBytes = EncodeListing(utf8Text);
+    m_nTotalSize = m_ListingBytes.size();
     m_nPosition = 0;
     m_bTransferStarted = true;
     SendData(0);
@@ -86,8 +86,7 @@ void CDataSocket::SendData(int)
         SendFileBlocks();
 }
 
-// Position and size count characters of the text; the block's bytes are
-// the characters encoded the session's way.
+// Without a limit the system takes as much of the listing as it can.
 void CDataSocket::SendListingBlocks()
 {
     QElapsedTimer slice;
@@ -99,35 +98,39 @@ void CDataSocket::SendListingBlocks()
         }
         if (!m_Throttle.ThrottleBlock())
             continue;
-        if (m_PendingListingBytes.isEmpty())
-            TakeListingBlock();
-        const qint64 nSent = Send(m_PendingListingBytes.constData(), m_PendingListingBytes.size());
+        const qint64 nLeft = m_nTotalSize - m_nPosition;
+        const qint64 nWanted = m_Throttle.Limit() == 0 ? nLeft : std::min<qint64>(m_Throttle.BlockSize(), nLeft);
+        const qint64 nSent = Send(m_ListingBytes.constData() + m_nPosition, nWanted);
         if (nSent < 0) {
             if (!IsWouldBlock(GetLastError()))
                 FinishSending(u"426 Connection closed. Transfer aborted."_s, 0);
             return;
         }
-        m_PendingListingBytes.remove(0, nSent);
         CountSent(nSent);
-        if (m_PendingListingBytes.isEmpty()) {
-            m_strListing.remove(0, m_nPendingListingChars);
-            m_nPosition += m_nPendingListingChars;
-        }
+        m_nPosition += nSent;
     }
     if (m_nPosition >= m_nTotalSize)
         FinishSending(u"226 Transfer complete"_s, 0);
 }
 
-// A block never ends between the two halves of a surrogate pair, which
-// could not be encoded apart.
-void CDataSocket::TakeListingBlock()
+// An ANSI code page other than UTF-8 is applied to blocks of the most
+// characters one send takes, never ending a block between the two halves
+// of a surrogate pair, which could not be encoded apart: encodings that
+// shift state return to their initial state at the end of every block.
+QByteArray CDataSocket::EncodeListing(const QByteArray& utf8Text) const
 {
-    qsizetype nChars = std::min<qsizetype>(m_Throttle.BlockSize(), m_strListing.size());
-    if (nChars < m_strListing.size() && m_strListing[nChars - 1].isHighSurrogate())
-        ++nChars;
-    const QStringView block = QStringView(m_strListing).left(nChars);
-    m_PendingListingBytes = m_bUtf8 ? ToUtf8String(block) : ToAnsiString(block);
-    m_nPendingListingChars = nChars;
+    if (m_bUtf8 || IsAnsiCodePageUtf8())
+        return utf8Text;
+    const QString strText = QString::fromUtf8(utf8Text);
+    QByteArray bytes;
+    for (qsizetype nStart = 0; nStart < strText.size();) {
+        qsizetype nChars = std::min<qsizetype>(CSpeedThrottle::MaxBlockSize, strText.size() - nStart);
+        if (nStart + nChars < strText.size() && strText[nStart + nChars - 1].isHighSurrogate())
+            ++nChars;
+        bytes += ToAnsiString(QStringView(strText).sliced(nStart, nChars));
+        nStart += nChars;
+    }
+    return bytes;
 }
 
 void CDataSocket::SendFileBlocks()

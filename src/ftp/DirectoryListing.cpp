@@ -1,21 +1,20 @@
 #include "ftp/DirectoryListing.h"
 
+#include "foundation/FolderEntries.h"
 #include "foundation/ListingDate.h"
 #include "foundation/Wildcard.h"
 #include "ftp/PathText.h"
 #include "ftp/VirtualFileSystem.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
+
+#include <charconv>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString strLineEnd = u"\r\n"_s;
-const QString strOwnerAndGroup = u" 1 user group "_s;
 constexpr int SIZE_FIELD_WIDTH = 14;
 
 bool IsWildcard(const QString& strText)
@@ -55,84 +54,82 @@ bool MatchGlob(QStringView name, QStringView pattern)
     return nPattern == pattern.size();
 }
 
-// Appends the lines of one listing.
+// Appends the lines of one listing, in UTF-8.
 class ListingWriter
 {
 public:
-    ListingWriter(const ListingOptions& options, const QString& strTypeFilter, QString& strText)
+    ListingWriter(const ListingOptions& options, const QString& strTypeFilter, QByteArray& text)
         : m_Options(options)
-        , m_strTypeFilter(strTypeFilter)
-        , m_strText(strText)
-        , m_Now(QDateTime::currentDateTime())
+        , m_TypeFilter(strTypeFilter)
+        , m_Text(text)
+        , m_Dates(options.bUtc)
     {
     }
 
-    // A real entry: hidden names and names the type filter refuses (folders
-    // included) are left out.
-    void AddEntry(const QFileInfo& entry)
+    // Hidden names and names the type filter refuses (folders included) are
+    // left out.
+    bool Shows(const QString& strName) const
     {
-        const QString strName = entry.fileName();
-        if (!m_Options.bShowHiddenFiles && strName.startsWith(u'.'))
-            return;
-        if (!MatchesTypeFilter(strName, m_strTypeFilter))
-            return;
-        const bool bFolder = entry.isDir();
-        AddLine(strName, bFolder, bFolder ? 0 : entry.size(), entry);
+        return (m_Options.bShowHiddenFiles || !strName.startsWith(u'.')) && m_TypeFilter.Matches(strName);
     }
 
-    // A virtual directory, shown with the date of its folder.
-    void AddVirtualDirectory(const QString& strAlias, const QFileInfo& folder)
+    // Names alone need no look-up of the entry.
+    bool NeedsStatus() const { return !m_Options.bNamesOnly; }
+
+    // The line of an entry that Shows, or of a virtual directory.
+    void AddEntry(QByteArrayView name, const EntryStatus& status)
     {
-        AddLine(strAlias, true, 0, folder);
+        if (!m_Options.bNamesOnly) {
+            m_Text += status.bFolder ? "drwx------ 1 user group " : "-rwx------ 1 user group ";
+            AppendSize(status.nSize);
+            // An entry whose time cannot be read counts as changed just now.
+            m_Dates.Append(status.bTimeKnown ? status.nChangedMs : m_Dates.NowMs(), m_Text);
+        }
+        m_Text += name;
+        m_Text += "\r\n";
     }
 
 private:
-    void AddLine(const QString& strName, bool bFolder, qint64 nSize, const QFileInfo& dated)
+    // Right-aligned in its field; a longer number widens it.
+    void AppendSize(qint64 nSize)
     {
-        if (!m_Options.bNamesOnly) {
-            m_strText += bFolder ? "drwx------"_L1 : "-rwx------"_L1;
-            m_strText += strOwnerAndGroup;
-            m_strText += QString::number(nSize).rightJustified(SIZE_FIELD_WIDTH, u' ');
-            m_strText += FormatListingDate(ListingTime(dated), m_Options.bUtc, m_Now);
-        }
-        m_strText += strName;
-        m_strText += strLineEnd;
-    }
-
-    // An entry whose time cannot be read counts as changed just now.
-    QDateTime ListingTime(const QFileInfo& dated) const
-    {
-        const QDateTime changed = dated.lastModified();
-        return changed.isValid() ? changed : m_Now;
+        char digits[24];
+        const auto [pEnd, error] = std::to_chars(std::begin(digits), std::end(digits), nSize);
+        const qsizetype nLength = pEnd - digits;
+        if (nLength < SIZE_FIELD_WIDTH)
+            m_Text.append(SIZE_FIELD_WIDTH - nLength, ' ');
+        m_Text.append(digits, nLength);
     }
 
     const ListingOptions& m_Options;
-    const QString& m_strTypeFilter;
-    QString& m_strText;
-    const QDateTime m_Now;
+    const CTypeFilter m_TypeFilter;
+    QByteArray& m_Text;
+    CListingDateFormatter m_Dates;
 };
 
+// Entries are looked up only when they are shown and their line needs it:
+// the look-up is most of the cost of a listing.
 void ListFolder(const QString& strFolder, const QString& strPattern, ListingWriter& writer)
 {
-    QDirIterator iterator(strFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (iterator.hasNext()) {
-        iterator.next();
-        const QFileInfo entry = iterator.fileInfo();
-        if (strPattern.isEmpty() || MatchSearchPattern(entry.fileName(), strPattern))
-            writer.AddEntry(entry);
+    CFolderEntries entries(strFolder);
+    while (entries.Next()) {
+        const QString& strName = entries.NameText();
+        if ((strPattern.isEmpty() || MatchSearchPattern(strName, strPattern)) && writer.Shows(strName))
+            writer.AddEntry(entries.Name(), writer.NeedsStatus() ? entries.Status() : EntryStatus());
     }
 }
 
 // The folders of the virtual directories appear in the root, after the real
-// entries, whatever the hidden rule, the type filter and the list right say.
+// entries, whatever the hidden rule, the type filter and the list right say,
+// with the dates of their folders.
 void ListVirtualDirectories(const CVirtualFileSystem& fileSystem, ListingWriter& writer)
 {
     for (const CDirectory& directory : fileSystem.User().m_DirectoryArray) {
         if (directory.m_bIsHomeDir || directory.m_strAlias.trimmed().isEmpty())
             continue;
-        const QFileInfo folder(directory.m_strDir);
-        if (folder.isDir())
-            writer.AddVirtualDirectory(directory.m_strAlias, folder);
+        const EntryStatus folder = StatusOfPath(directory.m_strDir);
+        if (folder.bFolder)
+            writer.AddEntry(directory.m_strAlias.toUtf8(), folder);
     }
 }
 
@@ -177,7 +174,7 @@ bool MatchSearchPattern(const QString& strName, const QString& strPattern)
 }
 
 int BuildListingText(const CVirtualFileSystem& fileSystem, const QString& strArgument,
-                     const ListingOptions& options, QString& strText)
+                     const ListingOptions& options, QByteArray& text)
 {
     QString strPath = strArgument;
     QString strPattern;
@@ -191,13 +188,16 @@ int BuildListingText(const CVirtualFileSystem& fileSystem, const QString& strArg
     if (nAccess != ACCESS_OK)
         return nAccess;
 
-    strText.clear();
-    ListingWriter writer(options, fileSystem.User().m_strTypeFilter, strText);
-    const QFileInfo target(strLocal);
-    if (target.isDir())
+    text.clear();
+    ListingWriter writer(options, fileSystem.User().m_strTypeFilter, text);
+    const EntryStatus target = StatusOfPath(strLocal);
+    if (target.bFolder) {
         ListFolder(strLocal, strPattern, writer);
-    else
-        writer.AddEntry(target);
+    } else {
+        const QString strName = QFileInfo(strLocal).fileName();
+        if (writer.Shows(strName))
+            writer.AddEntry(strName.toUtf8(), target);
+    }
     if ((strPattern.isEmpty() || strPattern == "*"_L1) && IsSameFolder(strLocal, fileSystem.HomeFolder()))
         ListVirtualDirectories(fileSystem, writer);
     return ACCESS_OK;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class CVirtualFileSystem;
@@ -32,7 +33,7 @@ bool MatchSearchPattern(const QString& strName, const QString& strPattern);
 // order the file system gives: one line per entry that passes the hidden
 // rule and the account's type filter, then, in the root, one folder line per
 // virtual directory whose folder exists. Lines end in CR LF.
-// Returns ACCESS_OK with the text, or why nothing can be listed
+// Returns ACCESS_OK with the text in UTF-8, or why nothing can be listed
 // (ACCESS_NOT_FOUND, ACCESS_DIR_NOT_FOUND or ACCESS_DENIED).
 int BuildListingText(const CVirtualFileSystem& fileSystem, const QString& strArgument,
-                     const ListingOptions& options, QString& strText);
+                     const ListingOptions& options, QByteArray& text);

@@ -1,5 +1,5 @@
 // LIST and NLST: the whole listing is built in memory before the data
-// connection is opened, then sent over it as text.
+// connection is opened, then sent over it in the session's encoding.
 #include "ftp/ControlSocket.h"
 
 #include "ftp/DataSocket.h"
@@ -20,12 +20,12 @@ void CControlSocket::DoNlst(const QString& strArgument)
     SendDirectoryListing(strArgument, true);
 }
 
-bool CControlSocket::BuildDirectoryListing(const QString& strArgument, QString& strText, bool bNamesOnly)
+bool CControlSocket::BuildDirectoryListing(const QString& strArgument, QByteArray& text, bool bNamesOnly)
 {
     const ListingOptions options{.bNamesOnly = bNamesOnly,
                                  .bShowHiddenFiles = Server().GetShowHiddenFiles(),
                                  .bUtc = Server().GetTimeFormat() == 1};
-    switch (BuildListingText(FileSystem(), strArgument, options, strText)) {
+    switch (BuildListingText(FileSystem(), strArgument, options, text)) {
     case ACCESS_OK:
         return true;
     case ACCESS_DENIED:
@@ -41,12 +41,12 @@ bool CControlSocket::BuildDirectoryListing(const QString& strArgument, QString& 
 // data connection leaves the session idle, as a failed download does.
 void CControlSocket::SendDirectoryListing(const QString& strArgument, bool bNamesOnly)
 {
-    QString strText;
-    if (!BuildDirectoryListing(StripListOptions(strArgument), strText, bNamesOnly))
+    QByteArray text;
+    if (!BuildDirectoryListing(StripListOptions(strArgument), text, bNamesOnly))
         return;
     if (!OpenTransferConnection(u"150 Opening ASCII mode data connection for directory list."_s, STATUS_LIST))
         return;
-    if (strText.isEmpty()) {
+    if (text.isEmpty()) {
         DestroyDataConnection();
         SendResponse(u"226 Transfer complete."_s);
         m_nStatus = STATUS_IDLE;
@@ -54,5 +54,5 @@ void CControlSocket::SendDirectoryListing(const QString& strArgument, bool bName
     }
     m_pThread->SetStatusText(u"Retrieving listing..."_s);
     m_pDataSocket->SetSpeedLimit(m_User.m_nMaxDownloadSpeed);
-    m_pDataSocket->SendListing(strText);
+    m_pDataSocket->SendListing(text);
 }

@@ -37,6 +37,7 @@ public:
     }
 
     CFTPServer& Server() { return m_Engine.Server(); }
+    CAppSettings& Settings() { return m_Engine.Settings(); }
     quint16 Port() const { return m_Engine.Port(); }
 
     // The texts of the lines about a connection ("[id] text") traced at this

@@ -3,6 +3,8 @@
 // .profile, pub/, config/; virtual directories music and drop).
 #include "TransferSession.h"
 
+#include "foundation/CodePage.h"
+
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -18,6 +20,22 @@ QStringList Lines(const QByteArray& bytes)
     QStringList lines = QString::fromUtf8(bytes).split(u"\r\n"_s);
     if (lines.last().isEmpty())
         lines.removeLast();
+    return lines;
+}
+
+// The lines of a listing as bytes, sorted; a line without its CR LF ends
+// the list with "no CR LF".
+QList<QByteArray> SortedByteLines(const QByteArray& bytes)
+{
+    QList<QByteArray> lines;
+    for (qsizetype nStart = 0; nStart < bytes.size();) {
+        const qsizetype nEnd = bytes.indexOf("\r\n", nStart);
+        if (nEnd < 0)
+            return lines << "no CR LF";
+        lines.append(bytes.sliced(nStart, nEnd - nStart));
+        nStart = nEnd + 2;
+    }
+    std::sort(lines.begin(), lines.end());
     return lines;
 }
 
@@ -207,6 +225,52 @@ private slots:
         names.sort();
         QCOMPARE(names, (QStringList{u"readme.txt"_s, u"sub"_s}));
         QCOMPARE(client.readReply(), strComplete);
+    }
+
+    // Names of two-, three- and four-byte characters over several send
+    // blocks, in the session's encoding, with and without a speed limit: no
+    // character is cut where a block ends.
+    void encodedAcrossBlocks_data()
+    {
+        QTest::addColumn<bool>("utf8Session");
+        QTest::addColumn<QString>("codePage");
+        QTest::addColumn<int>("speedLimit");
+        QTest::addColumn<QString>("stem");
+        QTest::addColumn<QByteArray>("encodedStem");
+        const QString wide = u"\u00e9\u65e5\U0001F600"_s;
+        const QByteArray wideUtf8 = "\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80";
+        const QString big5Stem = u"\u65e5\u672c"_s;
+        const QByteArray big5Bytes = "\xa4\xe9\xa5\xbb";
+        QTest::newRow("UTF-8 session") << true << u"BIG5"_s << 0 << wide << wideUtf8;
+        QTest::newRow("UTF-8 session, limited") << true << u"BIG5"_s << 100 << wide << wideUtf8;
+        QTest::newRow("ANSI UTF-8") << false << u"UTF-8"_s << 0 << wide << wideUtf8;
+        QTest::newRow("ANSI BIG5") << false << u"BIG5"_s << 0 << big5Stem << big5Bytes;
+        QTest::newRow("ANSI BIG5, limited") << false << u"BIG5"_s << 100 << big5Stem << big5Bytes;
+    }
+
+    void encodedAcrossBlocks()
+    {
+        QFETCH(bool, utf8Session);
+        QFETCH(QString, codePage);
+        QFETCH(int, speedLimit);
+        QFETCH(QString, stem);
+        QFETCH(QByteArray, encodedStem);
+        QVERIFY(SetAnsiCodePage(codePage));
+        Session().Files().Session().Settings().WriteBool(u"Settings", u"EnableUtf8Option", true);
+        QVERIFY(Session().ChangeAccount([&](CUser& user) { user.m_nMaxDownloadSpeed = speedLimit; }));
+        QVERIFY(QDir().mkpath(Session().Files().Path(u"home/wide"_s)));
+        QList<QByteArray> expected;
+        for (int i = 0; i < 700; ++i) {
+            const QString strNumber = u"-%1"_s.arg(i, 3, 10, QChar(u'0'));
+            QVERIFY(Session().Files().MakeFile(u"home/wide/"_s + stem + strNumber, "x"));
+            expected.append(encodedStem + strNumber.toLatin1());
+        }
+        std::sort(expected.begin(), expected.end());
+        FtpTestClient client;
+        QVERIFY(Session().Login(client));
+        if (utf8Session)
+            QVERIFY(client.expectAfter(u"OPTS UTF8 ON"_s, 200));
+        QCOMPARE(SortedByteLines(List(client, u"NLST /wide"_s)), expected);
     }
 
     // Ten thousand entries, listed and sent whole.

@@ -16,8 +16,13 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -69,12 +74,12 @@ private:
     QString Listing(const QString& strArgument, const ListingOptions& options = {}, const CUser* pUser = nullptr,
                     const QString& strCurrentDir = u"/"_s)
     {
-        QString strText;
+        QByteArray text;
         const int nAccess = BuildListingText(CVirtualFileSystem(pUser ? *pUser : m_User, strCurrentDir), strArgument,
-                                             options, strText);
+                                             options, text);
         if (nAccess != ACCESS_OK)
             qWarning("listing of %s refused with %d", qPrintable(strArgument), nAccess);
-        return strText;
+        return QString::fromUtf8(text);
     }
 
     QString FileLine(const QString& strName, qint64 nSize, const QDateTime& changed, bool bUtc = false) const
@@ -270,9 +275,9 @@ private slots:
     {
         QFETCH(QString, argument);
         QFETCH(int, access);
-        QString strText = u"untouched"_s;
-        QCOMPARE(BuildListingText(CVirtualFileSystem(m_User, u"/"_s), argument, {}, strText), access);
-        QCOMPARE(strText, u"untouched"_s);
+        QByteArray text = "untouched";
+        QCOMPARE(BuildListingText(CVirtualFileSystem(m_User, u"/"_s), argument, {}, text), access);
+        QCOMPARE(text, "untouched");
     }
 
     // Dates in UTC or local time: the machine runs eight hours ahead of UTC
@@ -303,6 +308,78 @@ private slots:
         const QString strText = Listing(QString(), {}, &user);
         QVERIFY2(strText.contains(u"-rwx------ 1 user group  1000000000000 "_s), qPrintable(strText));
         QVERIFY2(strText.contains(u"-rwx------ 1 user group 10000000000000 "_s), qPrintable(strText));
+    }
+
+    // Entries as QFileInfo shows them, each alone in a folder: links are
+    // followed, a broken link is a file of size 0 changed just now, and so is
+    // a file dated exactly at the epoch; names that are not UTF-8 are left
+    // out, a leading byte order mark is kept; times outside 1970 to 2037 are
+    // shown as QDateTime shows them.
+    void entriesAsQFileInfoShowsThem_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("linkTarget"); // empty: a file of 5 bytes
+        QTest::addColumn<QDateTime>("changed");     // of the file
+        QTest::addColumn<bool>("changedNow");       // a file line dated now is expected
+        QTest::addColumn<QString>("line");          // else this line; empty: none
+        const QDateTime noTime;
+        QTest::newRow("link to a file") << QByteArray("to-file") << QByteArray("../../home/report.txt") << noTime
+                                        << false << FileLine(u"to-file"_s, 1234, m_tmReport);
+        QTest::newRow("link to a folder") << QByteArray("to-folder") << QByteArray("../../home/folder") << noTime
+                                          << false << FolderLine(u"to-folder"_s, Local(u"home/folder"_s));
+        QTest::newRow("broken link") << QByteArray("broken") << QByteArray("missing") << noTime << true << QString();
+        QTest::newRow("link to itself") << QByteArray("loop") << QByteArray("loop") << noTime << true << QString();
+        QTest::newRow("not UTF-8") << QByteArray("bad\xff") << QByteArray() << m_tmReport << false << QString();
+        QTest::newRow("overlong") << QByteArray("over\xc0\x80") << QByteArray() << m_tmReport << false << QString();
+        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf" "bom") << QByteArray() << m_tmReport << false
+                                         << FileLine(u"\ufeffbom"_s, 5, m_tmReport);
+        QTest::newRow("the epoch") << QByteArray("epoch") << QByteArray() << QDateTime::fromSecsSinceEpoch(0) << true
+                                   << QString();
+        for (const qint64 nSecond : {qint64(-1), qint64(-400) * 86400, qint64(2145916799), qint64(2145916800),
+                                     qint64(4102444800)}) {
+            const QByteArray name = "at" + QByteArray::number(nSecond);
+            const QDateTime changed = QDateTime::fromSecsSinceEpoch(nSecond);
+            QTest::newRow(name.constData()) << name << QByteArray() << changed << false
+                                            << FileLine(QString::fromLatin1(name), 5, changed);
+        }
+    }
+
+    void entriesAsQFileInfoShowsThem()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, linkTarget);
+        QFETCH(QDateTime, changed);
+        QFETCH(bool, changedNow);
+        QFETCH(QString, line);
+        const QString strFolder = Local(u"odd/"_s + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(strFolder));
+        const QByteArray path = QFile::encodeName(strFolder) + '/' + name;
+        // QTemporaryDir could not remove a name Qt cannot decode.
+        const auto removeEntry = qScopeGuard([&] { ::unlink(path.constData()); });
+        if (linkTarget.isEmpty()) {
+            const int nFile = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+            QVERIFY(nFile >= 0);
+            QCOMPARE(::write(nFile, "12345", 5), 5);
+            ::close(nFile);
+            const timespec times[2] = {{time_t(changed.toSecsSinceEpoch()), 0}, {time_t(changed.toSecsSinceEpoch()), 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        } else {
+            QCOMPARE(::symlink(linkTarget.constData(), path.constData()), 0);
+        }
+        CUser user = m_User;
+        user.m_DirectoryArray = {Folder(strFolder, QString(), true)};
+        const QDateTime before = QDateTime::currentDateTime();
+        const QString strText = Listing(QString(), {}, &user);
+        const QDateTime after = QDateTime::currentDateTime();
+        if (changedNow) {
+            const QString strName = QString::fromLatin1(name);
+            const qint64 nSize = linkTarget.isEmpty() ? 5 : 0; // a broken link has no size
+            QVERIFY2(strText == FileLine(strName, nSize, before) + u"\r\n"_s
+                         || strText == FileLine(strName, nSize, after) + u"\r\n"_s,
+                     qPrintable(strText));
+        } else {
+            QCOMPARE(strText, line.isEmpty() ? QString() : line + u"\r\n"_s);
+        }
     }
 
     // Ten thousand entries: one pass over the folder, one status read per
