@@ -192,7 +192,7 @@ private slots:
                                                 {u"MKD pub/say \"hi\""_s, u"257 \"/pub/say \"\"hi\"\"\" created."_s},
                                                 {u"MKD new"_s, u"550 Directory already exists."_s},
                                                 {u"MKD /music/x"_s, u"550 Can't create directory. Permission denied."_s}};
-        QTest::newRow("MDTM") << QList<Exchange>{{u"MDTM 20200102030405 a.txt"_s, u"213 Command successful."_s},
+        QTest::newRow("MDTM") << QList<Exchange>{{u"MFMT 20200102030405 a.txt"_s, u"213 Modify=20200102030405; a.txt"_s},
                                                  {u"MDTM a.txt"_s, u"213 20200102030405.000"_s}};
     }
 
