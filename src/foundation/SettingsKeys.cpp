@@ -40,6 +40,9 @@ const SettingsKey kKeys[] = {
     {kSettings, u"AllowQuotaOverflow", Bool, u"0"},
     {kSettings, u"DeleteIncompleteUploads", Bool, u"0"},
     {kSettings, u"EnableUtf8Option", Bool, u"0"},
+    // Off by default: with it on, replies that clients of the old behaviour
+    // rely on change (MKD, MDTM in UTC, a longer FEAT).
+    {kSettings, u"EnableExtensions", Bool, u"0"},
     {kSettings, u"DefaultPage", Int, u"0"},
     {kSettings, u"MaskPassword", Bool, u"1"},
     {kSettings, u"ShowVirtualPath", Bool, u"0"},

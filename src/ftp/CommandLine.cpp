@@ -56,13 +56,14 @@ void RewriteSite(CommandLine& command)
 }
 
 // "OPTS UTF8 ON" runs UTF8 with argument "ON"; an OPTS line without a value
-// stays an OPTS command. The whole argument is upper-cased; splitting it
+// stays an OPTS command, and so does OPTS HASH, whose word HASH is taken by
+// a command of its own. The whole argument is upper-cased; splitting it
 // first keeps the argument's place in the line.
 void RewriteOpts(CommandLine& command)
 {
     if (command.strCommand != "OPTS"_L1)
         return;
-    if (!command.strArgument.contains(u' ')) {
+    if (!command.strArgument.contains(u' ') || command.strArgument.startsWith("HASH "_L1, Qt::CaseInsensitive)) {
         command.strArgument = command.strArgument.toUpper();
         return;
     }
@@ -93,9 +94,9 @@ qsizetype SecretStart(const QString& line, const CommandLine& command)
 
 bool IsPathCommandLine(const QByteArray& line)
 {
-    static constexpr std::array<const char*, 20> pathCommands = {
-        "APPE", "DELE", "CWD", "LIST", "MKD", "NLST", "PWD", "RETR", "RMD", "RNFR",
-        "RNTO", "SIZE", "SITE", "MDTM", "STOR", "XCWD", "XMKD", "XPWD", "XRMD", "XCRC"};
+    static constexpr std::array<const char*, 22> pathCommands = {
+        "APPE", "DELE", "CWD", "LIST", "MKD", "NLST", "PWD", "RETR", "RMD", "RNFR", "RNTO",
+        "SIZE", "SITE", "MDTM", "STOR", "XCWD", "XMKD", "XPWD", "XRMD", "XCRC", "MFMT", "HASH"};
     const qsizetype space = line.indexOf(' ');
     const QByteArray word = (space < 0 ? line : line.left(space)).toUpper();
     for (const char* name : pathCommands) {

@@ -3,10 +3,12 @@
 #include "accounts/User.h"
 #include "foundation/AsyncSocket.h"
 #include "ftp/CommandTable.h"
+#include "ftp/FileHash.h"
 #include "ftp/ReceiveBuffer.h"
 #include "ftp/SessionStatus.h"
 #include "ftp/TransferFigures.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <array>
@@ -43,6 +45,9 @@ public:
     // Whether OPTS UTF8 may switch the session to UTF-8 (set before the
     // greeting).
     void SetEnableUtf8(bool bEnable) { m_bEnableUtf8 = bEnable; }
+    // Whether the session runs the commands and replies of the extensions
+    // (ExtensionCommands.cpp); set before the greeting.
+    void SetEnableExtensions(bool bEnable) { m_bExtensions = bEnable; }
 
     // Sends one reply: the text as given (no formatting) made safe by
     // SafeReplyText, CR LF added, encoded in UTF-8 or the ANSI code page as
@@ -130,6 +135,30 @@ private:
     // stopped it.
     std::optional<quint32> ComputeChecksum(const QString& strLocalPath);
 
+    // The extensions (ExtensionCommands.cpp; MFMT beside MDTM in
+    // FileInfoCommands.cpp): MODE, STRU, ALLO, EPSV, EPRT, MFMT, HASH and
+    // OPTS HASH. Words outside the command table, looked up
+    // only while the extensions are on, so that otherwise they stay unknown
+    // and HELP stays as it is. False when the word is none of them.
+    bool RunExtensionCommand(const QString& strCommand, const QString& strArgument);
+    void DoMode(const QString& strArgument);
+    void DoStru(const QString& strArgument);
+    void DoAllo(const QString& strArgument);
+    void DoEpsv(const QString& strArgument);
+    void DoEprt(const QString& strArgument);
+    void DoMfmt(const QString& strArgument);
+    void DoHash(const QString& strArgument);
+    void DoOpts(const QString& strArgument);
+    // After EPSV ALL every other way to a data connection is refused; true,
+    // with the reply sent, when that applies.
+    bool RefusedAfterEpsvAll();
+    // The digest of the file in hexadecimal; nothing when it cannot be read
+    // or ABOR or the end of the session stopped it.
+    std::optional<QByteArray> ComputeDigest(const QString& strLocalPath);
+    // Runs `read` as a checksum wait, handing it the check to make between
+    // blocks of the file (SiteCommands.cpp).
+    template <class Read> auto ReadInChecksumWait(Read read);
+
     // Paths and file commands (FileCommands.cpp, FileInfoCommands.cpp):
     // PWD, CWD, CDUP, MKD, RMD, DELE, RNFR, RNTO, SIZE, MDTM and REST.
     // The session's view of the disk, made from the account copy and the
@@ -152,6 +181,11 @@ private:
     void DoRnto(const QString& strArgument);
     void DoSize(const QString& strArgument);
     void DoMdtm(const QString& strArgument);
+    // MDTM's and MFMT's times: local time, or UTC with the extensions on.
+    std::optional<QDateTime> ParseSessionTime(const QString& strTimeValue) const;
+    QString SessionTimeText(const QDateTime& time) const;
+    // False, with the failure's reply sent, when the time cannot be set.
+    bool SetModificationTimeOrReply(const QString& strLocalPath, const QDateTime& time);
     void DoRest(const QString& strArgument);
 
     // Listings (ListCommands.cpp): LIST and NLST.
@@ -166,6 +200,9 @@ private:
     QString m_strUser;              // the name given with USER
     bool m_bEnableUtf8 = false;     // OPTS UTF8 allowed
     bool m_bUtf8 = false;           // the session talks UTF-8
+    bool m_bExtensions = false;     // EnableExtensions at the greeting
+    bool m_bEpsvAll = false;        // EPSV ALL was sent
+    HashAlgorithm m_eHashAlgorithm = HashAlgorithm::Sha256; // chosen by OPTS HASH
     QString m_strLastCommand;       // the line being run, for error traces
     int m_nStatus = STATUS_LOGIN;
     bool m_bStackToRelease = false; // a password check has run since the last read
@@ -191,7 +228,13 @@ private:
     bool ConnectActiveDataSocket();
     void DeleteDataSocket();
     void DoPort(const QString& strArgument);
+    // PORT's and EPRT's address: false, with nothing kept, when it may not
+    // be used.
+    bool UseActiveAddress(const QString& strAddress, int nPort);
     void DoPasv(const QString& strArgument);
+    // PASV's and EPSV's listening socket; its port, or nothing with the
+    // failure's reply sent.
+    std::optional<quint16> ListenPassive();
     void DoRetr(const QString& strArgument);
     void DoStor(const QString& strArgument);
     void DoAppe(const QString& strArgument);

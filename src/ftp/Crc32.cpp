@@ -28,20 +28,34 @@ void CCrc32::Add(QByteArrayView data)
         m_nRegister = kCrcTable[(m_nRegister ^ static_cast<quint8>(byte)) & 0xFFu] ^ (m_nRegister >> 8);
 }
 
-std::optional<quint32> FileCrc32(const QString& strPath, const std::function<bool()>& carryOn)
+FileReadEnd ReadFileBlocks(const QString& strPath, const std::function<void(QByteArrayView)>& consume,
+                           const std::function<bool()>& carryOn)
 {
     QFile file(strPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return 0;
-    CCrc32 crc;
+        return FileReadEnd::Failed;
     QByteArray block(CRC_FILE_BLOCK_SIZE, Qt::Uninitialized);
     while (!carryOn || carryOn()) {
         const qint64 nRead = file.read(block.data(), block.size());
         if (nRead < 0)
-            return 0;
+            return FileReadEnd::Failed;
         if (nRead == 0)
-            return crc.Value();
-        crc.Add(QByteArrayView(block.constData(), nRead));
+            return FileReadEnd::Done;
+        consume(QByteArrayView(block.constData(), nRead));
+    }
+    return FileReadEnd::Stopped;
+}
+
+std::optional<quint32> FileCrc32(const QString& strPath, const std::function<bool()>& carryOn)
+{
+    CCrc32 crc;
+    switch (ReadFileBlocks(strPath, [&crc](QByteArrayView data) { crc.Add(data); }, carryOn)) {
+    case FileReadEnd::Done:
+        return crc.Value();
+    case FileReadEnd::Failed:
+        return 0;
+    case FileReadEnd::Stopped:
+        break;
     }
     return std::nullopt;
 }

@@ -23,6 +23,15 @@ private:
 // Block size of the file checksum: a file of any size is read piece by piece.
 inline constexpr qint64 CRC_FILE_BLOCK_SIZE = 51200;
 
+// How a whole file went through ReadFileBlocks.
+enum class FileReadEnd { Done, Failed, Stopped };
+
+// Hands the file to `consume` block by block, from the start to the end.
+// `carryOn`, when given, is asked before every block; Stopped once it says
+// no.
+FileReadEnd ReadFileBlocks(const QString& strPath, const std::function<void(QByteArrayView)>& consume,
+                           const std::function<bool()>& carryOn);
+
 // The CRC-32 of a whole file; 0 when the file cannot be opened or read.
 // `carryOn`, when given, is asked before every block; nothing once it says
 // no.

@@ -2,14 +2,35 @@
 
 #include "ftp/CommandArgument.h"
 
+#include <QStringList>
+
 using namespace Qt::StringLiterals;
 
-QString FeatReply(bool bEnableUtf8)
+namespace {
+
+// "SHA-256*;SHA-1;MD5;CRC32": every algorithm, the session's marked.
+QString HashFeature(HashAlgorithm eChosen)
 {
-    QString text = u"211-Extensions supported\r\n CLNT\r\n MDTM\r\n SITE\r\n SIZE\r\n"_s;
+    QStringList names;
+    for (const HashAlgorithm eAlgorithm : ALL_HASH_ALGORITHMS)
+        names.append(HashAlgorithmName(eAlgorithm) + (eAlgorithm == eChosen ? u"*"_s : QString()));
+    return u"HASH "_s + names.join(u';');
+}
+
+} // namespace
+
+QString FeatReply(bool bEnableUtf8, std::optional<HashAlgorithm> extensionsHash)
+{
+    QStringList features = {u"CLNT"_s, u"MDTM"_s, u"SITE"_s, u"SIZE"_s, u"XCRC"_s};
     if (bEnableUtf8)
-        text += u" UTF8\r\n"_s;
-    return text + u" XCRC\r\n211 END"_s;
+        features.append(u"UTF8"_s);
+    if (extensionsHash)
+        features.append({u"EPRT"_s, u"EPSV"_s, HashFeature(*extensionsHash), u"MFMT"_s, u"REST STREAM"_s});
+    features.sort();
+    QString text = u"211-Extensions supported\r\n"_s;
+    for (const QString& strFeature : std::as_const(features))
+        text += u' ' + strFeature + u"\r\n"_s;
+    return text + u"211 END"_s;
 }
 
 QString XcrcFileName(const QString& strArgument)

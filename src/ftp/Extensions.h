@@ -1,14 +1,21 @@
 #pragma once
 
+#include "ftp/FileHash.h"
+
 #include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 // The texts of the extensions every logged-in user may use: FEAT and XCRC.
 
 // The FEAT reply, one text of several lines. UTF8 is offered only when the
 // session may switch to UTF-8; the list names only what the server really
 // runs, so a client that reads it falls back cleanly for anything else.
-QString FeatReply(bool bEnableUtf8);
+// `extensionsHash`, given when the session runs the extensions, adds them,
+// with the session's HASH algorithm marked. The features are in alphabetical
+// order.
+QString FeatReply(bool bEnableUtf8, std::optional<HashAlgorithm> extensionsHash = std::nullopt);
 
 // The file an XCRC argument names: the text between the first double quote
 // and the next one (or the end) when there is a quote, so that start and end

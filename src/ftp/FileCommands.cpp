@@ -26,6 +26,13 @@ QString Quoted(const QString& strText)
     return u'"' + strText + u'"';
 }
 
+// A path in a 257 reply with its own double quotes doubled, so that a client
+// finds where it ends.
+QString QuotedPath(const QString& strPath)
+{
+    return Quoted(QString(strPath).replace(u'"', u"\"\""_s));
+}
+
 } // namespace
 
 CVirtualFileSystem CControlSocket::FileSystem() const
@@ -103,7 +110,8 @@ void CControlSocket::DoMkd(const QString& strArgument)
         SendResponse(u"450 Internal error creating the directory."_s);
         return;
     }
-    SendResponse(u"257 Directory created successfully."_s);
+    SendResponse(m_bExtensions ? u"257 %1 created."_s.arg(QuotedPath(VirtualPathOf(strLocalPath)))
+                               : u"257 Directory created successfully."_s);
     m_pThread->PostFileEvent(DIRECTORY_CREATED, strLocalPath);
 }
 

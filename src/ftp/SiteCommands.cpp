@@ -46,7 +46,7 @@ void CControlSocket::DoMsg(const QString& strArgument)
 
 void CControlSocket::DoFeat(const QString&)
 {
-    SendResponse(FeatReply(m_bEnableUtf8));
+    SendResponse(m_bExtensions ? FeatReply(m_bEnableUtf8, m_eHashAlgorithm) : FeatReply(m_bEnableUtf8));
 }
 
 // A file that cannot be read gives 0.
@@ -71,13 +71,14 @@ void CControlSocket::DoXcrc(const QString& strArgument)
 // long: now and then between blocks the thread's events run, so that ABOR,
 // QUIT, a kick or a server stop take effect, and the connection counts as
 // busy, not idle.
-std::optional<quint32> CControlSocket::ComputeChecksum(const QString& strLocalPath)
+template <class Read>
+auto CControlSocket::ReadInChecksumWait(Read read)
 {
     BeginWait(CommandWait::Checksum);
     const auto waited = qScopeGuard([this] { EndWait(); });
     QElapsedTimer sinceEvents;
     sinceEvents.start();
-    return FileCrc32(strLocalPath, [&] {
+    return read([&] {
         if (sinceEvents.hasExpired(kChecksumEventsIntervalMs)) {
             m_pThread->MarkActivity();
             PumpMessages();
@@ -85,4 +86,15 @@ std::optional<quint32> CControlSocket::ComputeChecksum(const QString& strLocalPa
         }
         return !m_bWaitAborted && !m_pThread->IsEnding();
     });
+}
+
+std::optional<quint32> CControlSocket::ComputeChecksum(const QString& strLocalPath)
+{
+    return ReadInChecksumWait([&](const std::function<bool()>& carryOn) { return FileCrc32(strLocalPath, carryOn); });
+}
+
+std::optional<QByteArray> CControlSocket::ComputeDigest(const QString& strLocalPath)
+{
+    return ReadInChecksumWait(
+        [&](const std::function<bool()>& carryOn) { return FileDigestHex(strLocalPath, m_eHashAlgorithm, carryOn); });
 }

@@ -48,31 +48,51 @@ int CControlSocket::GetTransferSpeed() const
     return m_TransferFigures.GetSpeed(QDateTime::currentSecsSinceEpoch());
 }
 
-// Without FXP allowed, the data connection may only lead back to the
-// client's own address, and not to a port of a system service there.
 void CControlSocket::DoPort(const QString& strArgument)
 {
+    if (RefusedAfterEpsvAll())
+        return;
     CPortArgument port;
-    if (!ParsePortArgument(strArgument, port)) {
+    if (!ParsePortArgument(strArgument, port) || !UseActiveAddress(port.strAddress, port.nPort)) {
         SendResponse(strInvalidParameter);
         return;
     }
-    m_strDataAddress = port.strAddress;
+    SendResponse(u"200 Port command successful."_s);
+}
+
+// Without FXP allowed, the data connection may only lead back to the
+// client's own address, and not to a port of a system service there.
+bool CControlSocket::UseActiveAddress(const QString& strAddress, int nPort)
+{
+    m_strDataAddress = strAddress;
     if (!Server().GetAllowForeignAddress()
-        && (port.strAddress != m_pThread->GetRemoteHost() || quint16(port.nPort) < kFirstUnprivilegedPort)) {
+        && (strAddress != m_pThread->GetRemoteHost() || quint16(nPort) < kFirstUnprivilegedPort)) {
         m_strDataAddress.clear();
         m_nDataPort = -1;
-        SendResponse(strInvalidParameter);
-        return;
+        return false;
     }
-    m_nDataPort = port.nPort;
+    m_nDataPort = nPort;
     m_bPassiveMode = false;
-    SendResponse(u"200 Port command successful."_s);
+    return true;
+}
+
+void CControlSocket::DoPasv(const QString&)
+{
+    if (RefusedAfterEpsvAll())
+        return;
+    const std::optional<quint16> nPort = ListenPassive();
+    if (!nPort)
+        return;
+    QString strAddress = Server().GetPassiveAddress();
+    if (strAddress.isEmpty() || strAddress.compare("default"_L1, Qt::CaseInsensitive) == 0)
+        strAddress = LocalAddress();
+    SendResponse(PassiveModeReply(strAddress, *nPort));
+    m_bPassiveMode = true;
 }
 
 // The passive socket takes a connection only from the client's address
 // unless FXP is allowed.
-void CControlSocket::DoPasv(const QString&)
+std::optional<quint16> CControlSocket::ListenPassive()
 {
     DestroyDataConnection();
     m_pDataSocket = std::make_unique<CDataSocket>(this, m_TransferFigures, m_bUtf8);
@@ -85,17 +105,13 @@ void CControlSocket::DoPasv(const QString&)
         DestroyDataConnection();
         SendResponse(setup == CDataSocket::PassiveSetup::NoFreePort ? u"421 Failed to create socket."_s
                                                                     : u"421 Failed to listen on socket."_s);
-        return;
+        return std::nullopt;
     }
     if (!Server().GetAllowForeignAddress())
         m_pDataSocket->SetRequiredPeer(m_pThread->GetRemoteHost());
-    QString strAddress = Server().GetPassiveAddress();
-    if (strAddress.isEmpty() || strAddress.compare("default"_L1, Qt::CaseInsensitive) == 0)
-        strAddress = LocalAddress();
     const quint16 nPort = m_pDataSocket->ListeningPort();
     Server().SetPassiveSearchStart(nPort + 1);
-    SendResponse(PassiveModeReply(strAddress, nPort));
-    m_bPassiveMode = true;
+    return nPort;
 }
 
 QString CControlSocket::LocalAddress()

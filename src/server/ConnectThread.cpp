@@ -243,11 +243,13 @@ CConnectThread::Admission CConnectThread::Admit()
     return Admission::Refused;
 }
 
-// EnableUtf8Option is read now, so a change reaches only later connections.
+// EnableUtf8Option and EnableExtensions are read now, so a change reaches
+// only later connections.
 void CConnectThread::Greet()
 {
     const CAppSettings* pSettings = m_pWndServer->GetAppSettings();
     m_pControlSocket->SetEnableUtf8(pSettings && pSettings->GetBool(u"Settings", u"EnableUtf8Option"));
+    m_pControlSocket->SetEnableExtensions(pSettings && pSettings->GetBool(u"Settings", u"EnableExtensions"));
     m_pControlSocket->SendResponse(CodedLinesReply(u"220", m_pWndServer->GetWelcomeMessage()));
 }
 

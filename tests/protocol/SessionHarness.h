@@ -36,6 +36,9 @@ public:
         return m_Engine.Start();
     }
 
+    // EnableExtensions for the connections made from now on.
+    void SetEnableExtensions(bool bEnable) { m_Engine.Settings().WriteBool(u"Settings", u"EnableExtensions", bEnable); }
+
     CFTPServer& Server() { return m_Engine.Server(); }
     CAppSettings& Settings() { return m_Engine.Settings(); }
     quint16 Port() const { return m_Engine.Port(); }
