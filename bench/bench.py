@@ -337,7 +337,9 @@ class Bench:
         return [LOGINS / (time.monotonic() - start)]
 
     def idle_sessions(self, server, meter):
-        server.settle()
+        # A fresh server: memory that ended sessions left behind would be
+        # reused by the new ones and hide what a session holds.
+        server.restart()
         before = server.memory_kib()
         sessions = []
         try:
@@ -391,7 +393,7 @@ class Bench:
         clients download: sessions that answer a NOOP at the end, PSS per
         idle session, and the 99th percentile of the idle sessions' login
         times (from the connect to the 230)."""
-        server.settle()
+        server.restart()  # as for idle_sessions
         downloaders = self.start_downloaders(server)
         idle = IdleSessions(server.port, self.account, SCALE_SESSIONS)
         try:
@@ -444,8 +446,8 @@ class Bench:
                              cpu_work=LIST_ROUNDS, cpu_scale=1e3),
             "parallel": Workload([Row(f"{PARALLEL_CLIENTS} clients x {part} in parallel (curl)",
                                       "MiB/s", True)],
-                                 self.parallel, cpu=cpu_row(f"{PARALLEL_CLIENTS} clients",
-                                                            "s/GiB"),
+                                 self.parallel, cpu=cpu_row(f"{PARALLEL_CLIENTS} clients, their "
+                                                            "logins included", "s/GiB"),
                                  cpu_work=PARALLEL_CLIENTS * PARALLEL_SIZE / GIB),
             "logins": Workload([Row(f"{LOGINS} logins in a row (ftplib)", "logins/s", True)],
                                self.logins, cpu=cpu_row("logins", "ms/login"),

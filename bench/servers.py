@@ -22,8 +22,10 @@ def wait_for_greeting(port, process, seconds=10):
             raise RuntimeError(f"ended with status {process.returncode} before listening")
         try:
             with socket.create_connection((HOST, port), timeout=2) as probe:
-                if probe.makefile("rb").readline().startswith(b"220"):
+                replies = probe.makefile("rb")
+                if replies.readline().startswith(b"220"):
                     probe.sendall(b"QUIT\r\n")
+                    replies.read()  # until the server has closed the session
                     return
         except OSError:
             pass
@@ -106,7 +108,16 @@ class Server:
 
     def start(self):
         self.prepare()
-        with open(self.log_path, "wb") as log:
+        return self.launch()
+
+    def restart(self):
+        """The same server again, fresh: its memory as it is before its
+        first session (see the idle workloads in bench/README.md)."""
+        self.stop()
+        return self.launch()
+
+    def launch(self):
+        with open(self.log_path, "ab") as log:
             self.process = subprocess.Popen(self.command(), stdin=subprocess.DEVNULL,
                                             stdout=log, stderr=log, env=self.environment(),
                                             start_new_session=True)
@@ -141,7 +152,14 @@ class Server:
         return len(self.processes()), thread_count(self.process.pid)
 
     def remember_idle_shape(self):
+        """Once the greeting probe's session (a process of its own in a
+        forking server) has ended, which takes a moment after the close."""
         self.idle_shape = self.shape()
+        for _ in range(50):
+            time.sleep(0.1)
+            shape, self.idle_shape = self.idle_shape, self.shape()
+            if shape == self.idle_shape:
+                break
 
     def settle(self, seconds=15):
         """Waits until the sessions of earlier work have ended."""
