@@ -202,6 +202,7 @@ class Bench:
         self.home = self.work / "home"
         self.account = (options.user, os.environ["BENCH_PASSWORD"])
         self.sendfile_limit = options.sendfile_limit
+        self.remarks = []
         self.sender = SendfileSender(self.sendfile_limit, self.home / "big.bin", LIMIT_PORT,
                                      TRANSFER_REPEATS)
         # Control ports and passive ranges apart from each other and below
@@ -374,19 +375,20 @@ class Bench:
 
     @staticmethod
     def stop_downloaders(processes):
-        """Ends them; returns (downloads done, text of the first failure or
-        None)."""
-        done, failure = 0, None
+        """Ends them; returns (downloads done, downloads refused, text of
+        the first failed client or None)."""
+        done, refused, failure = 0, 0, None
         for process in processes:
             out, _ = process.communicate("", timeout=300)
-            words = out.split(maxsplit=2)
-            if process.returncode != 0 or len(words) < 3:
+            words = out.split(maxsplit=3)
+            if process.returncode != 0 or len(words) < 4:
                 failure = failure or f"a downloader process ended with {process.returncode}"
                 continue
             done += int(words[0])
-            if int(words[1]) > 0:
-                failure = failure or f"{words[1]} downloaders failed: {words[2].strip()}"
-        return done, failure
+            refused += int(words[1])
+            if int(words[2]) > 0:
+                failure = failure or f"{words[2]} downloaders failed: {words[3].strip()}"
+        return done, refused, failure
 
     def scale(self, server, meter):
         """SCALE_SESSIONS idle sessions logged in while SCALE_DOWNLOADERS
@@ -403,7 +405,7 @@ class Bench:
             time.sleep(1)
             after = server.memory_kib()
         finally:
-            downloads, failure = self.stop_downloaders(downloaders)
+            downloads, refused, failure = self.stop_downloaders(downloaders)
             idle.close()
             server.settle_processes(60)
         if failure:
@@ -411,13 +413,20 @@ class Bench:
         if downloads < 2 * SCALE_DOWNLOADERS:
             raise Unmeasurable(f"the downloaders finished only {downloads} downloads")
         if idle.failures:
-            print(f"    {server.name}: {len(idle.failures)} logins failed, e.g. "
-                  f"{idle.failures[0]}", file=sys.stderr, flush=True)
+            self.remark(server, f"{len(idle.failures)} logins failed, e.g. {idle.failures[0]}")
+        if refused:
+            self.remark(server, f"{refused} of {downloads + refused} downloads refused "
+                                "(and tried again)")
         times = sorted(idle.login_seconds())
         if not times:
             raise Unmeasurable(f"no session logged in: {idle.failures[0]}")
         p99 = times[min(len(times) - 1, round(0.99 * len(times)) - 1)]
         return [answering, (after - before) / SCALE_SESSIONS, p99 * 1000]
+
+    def remark(self, server, text):
+        """A note under the tables about a figure that was measured."""
+        self.remarks.append(f"- {server.name}: {text}")
+        print(f"    {server.name}: {text}", file=sys.stderr, flush=True)
 
     # -- the run ------------------------------------------------------------
 
@@ -517,7 +526,8 @@ class Bench:
         finally:
             for server in taking_part:
                 server.stop()
-        print(report(workloads, discarded, download, [s.name for s in self.servers]))
+        print(report(workloads, discarded, download, [s.name for s in self.servers],
+                     self.remarks))
 
 
 def table(rows, repeats_of, names):
@@ -549,7 +559,7 @@ def table(rows, repeats_of, names):
     return lines
 
 
-def report(workloads, discarded, download, names):
+def report(workloads, discarded, download, names, remarks):
     """The tables, in Markdown, the limits and the download's share of them
     (`download` is that workload, or None when it did not run), then the
     reasons for every missing figure."""
@@ -581,6 +591,8 @@ def report(workloads, discarded, download, names):
              for workload in workloads for name, text in workload.failures.items()]
     if notes:
         lines += ["", "Not measured:", *notes]
+    if remarks:
+        lines += ["", "Remarks:", *remarks]
     return "\n".join(lines)
 
 

@@ -141,26 +141,36 @@ class IdleSessions:
 # -- the downloaders: `scale.py PORT CLIENTS PATH`, password in BENCH_PASSWORD
 #    and user in BENCH_USER. Prints "ready" once every client has finished
 #    one download, then downloads on until its standard input ends, and
-#    prints the number of downloads and of failed clients.
+#    prints the number of downloads, of refused downloads and of failed
+#    clients. A download the server refuses with a 4xx reply (a forking
+#    server may find no free passive port when thousands of transfers have
+#    left theirs in TIME_WAIT) is counted and tried again; a client whose
+#    session breaks ends.
 
 
 def download_loop(port, path, stop, started, results):
-    count = 0
+    count = refused = 0
     try:
         ftp = ftplib.FTP(timeout=REPLY_SECONDS, source_address=(HOST, 0))
         ftp.connect(HOST, port)
         ftp.login(os.environ["BENCH_USER"], os.environ["BENCH_PASSWORD"])
         while True:
-            ftp.retrbinary(f"RETR {path}", lambda block: None, blocksize=256 * 1024)
-            count += 1
-            if count == 1:
-                started.release()
+            try:
+                ftp.retrbinary(f"RETR {path}", lambda block: None, blocksize=256 * 1024)
+            except ftplib.error_temp:
+                refused += 1
+                if refused > 1000:
+                    raise
+            else:
+                count += 1
+                if count == 1:
+                    started.release()
             if stop.is_set():
                 break
         ftp.quit()
-        results.append((count, ""))
+        results.append((count, refused, ""))
     except (OSError, EOFError, ftplib.Error) as error:
-        results.append((count, str(error) or type(error).__name__))
+        results.append((count, refused, str(error) or type(error).__name__))
         if count == 0:
             started.release()
 
@@ -179,8 +189,9 @@ def main():
     stop.set()
     for thread in threads:
         thread.join()
-    failures = [text for _, text in results if text]
-    print(sum(count for count, _ in results), len(failures), *(failures[:1] or ["-"]), flush=True)
+    failures = [text for _, _, text in results if text]
+    print(sum(count for count, _, _ in results), sum(refused for _, refused, _ in results),
+          len(failures), *(failures[:1] or ["-"]), flush=True)
 
 
 if __name__ == "__main__":
