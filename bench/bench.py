@@ -530,6 +530,11 @@ class Bench:
                      self.remarks))
 
 
+def figure_text(value):
+    """One decimal, two below 10 (processor seconds per GiB are about 0.1-3)."""
+    return f"{value:.2f}" if abs(value) < 10 else f"{value:.1f}"
+
+
 def table(rows, repeats_of, names):
     """Markdown: the median of every server's runs, the lowest and highest
     run in brackets, and the ratio of Tarvex's median to the best peer's."""
@@ -544,10 +549,10 @@ def table(rows, repeats_of, names):
             if name not in complete:
                 cells.append("n/a")
             elif len(complete[name]) == 1:
-                cells.append(f"{medians[name]:.1f}")
+                cells.append(figure_text(medians[name]))
             else:
-                cells.append(f"{medians[name]:.1f} ({min(complete[name]):.1f}-"
-                             f"{max(complete[name]):.1f})")
+                cells.append(f"{figure_text(medians[name])} ({figure_text(min(complete[name]))}-"
+                             f"{figure_text(max(complete[name]))})")
         peers = [medians[name] for name in names[1:] if name in medians]
         ratio = "n/a"
         if names[0] in medians and peers:
