@@ -41,7 +41,7 @@ package: build
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz
 
-# Tarvex against vsftpd and pure-ftpd on this machine (as root; see bench/README.md).
+# Tarvex against vsftpd, pure-ftpd and ProFTPD on this machine (as root; see bench/README.md).
 .PHONY: bench
 bench: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)

@@ -1,11 +1,14 @@
 #!/bin/sh
-# Unpacks vsftpd and pure-ftpd, and the libraries of theirs this machine
-# lacks, into bench/peers/root without installing anything: the two packages
-# conflict with each other, and the benchmark only needs their binaries.
+# Unpacks vsftpd, pure-ftpd and ProFTPD, and the libraries of theirs this
+# machine lacks, into bench/peers/root without installing anything: the
+# packages conflict with each other, and the benchmark only needs their
+# binaries.
 set -eu
 peers=$(cd "$(dirname "$0")" && pwd)/peers
 root=$peers/root
-binaries="$root/usr/sbin/vsftpd $root/usr/sbin/pure-ftpd"
+# Binary and the Debian package it comes in.
+peer_packages="vsftpd:vsftpd pure-ftpd:pure-ftpd proftpd:proftpd-core"
+binaries=$(for peer in $peer_packages; do echo "$root/usr/sbin/${peer%%:*}"; done)
 libpath=$root/usr/lib/x86_64-linux-gnu:$root/lib/x86_64-linux-gnu
 
 # Debian package of each library the peers link, for those a machine may lack.
@@ -19,6 +22,14 @@ package_of() {
         libcrypt.so.1) echo libcrypt1 ;;
         libnsl.so.2) echo libnsl2 ;;
         libtirpc.so.3) echo libtirpc3 ;;
+        libmemcached.so.11) echo libmemcached11 ;;
+        libmemcachedutil.so.2) echo libmemcachedutil2 ;;
+        libhashkit.so.2) echo libhashkit2 ;;
+        libhiredis.so.0.14) echo libhiredis0.14 ;;
+        libidn2.so.0) echo libidn2-0 ;;
+        libpcre2-8.so.0) echo libpcre2-8-0 ;;
+        libpcre2-posix.so.3) echo libpcre2-posix3 ;;
+        libacl.so.1) echo libacl1 ;;
         *) echo "no package known for $1" >&2; return 1 ;;
     esac
 }
@@ -41,9 +52,13 @@ unpack() {
     done
 }
 
-for binary in $binaries; do
-    [ -x "$binary" ] || { unpack vsftpd pure-ftpd; break; }
-done
+absent=$(for peer in $peer_packages; do
+    [ -x "$root/usr/sbin/${peer%%:*}" ] || echo "${peer#*:}"
+done)
+if [ -n "$absent" ]; then
+    # shellcheck disable=SC2086
+    unpack $absent
+fi
 rounds=0
 while missing=$(missing_libraries) && [ -n "$missing" ]; do
     rounds=$((rounds + 1))

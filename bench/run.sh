@@ -1,7 +1,7 @@
 #!/bin/bash
-# Benchmarks Tarvex against vsftpd and pure-ftpd on this machine and prints
-# one row per workload. Needs root: the peers log in a system account, which
-# this script creates for the run and removes afterwards.
+# Benchmarks Tarvex against vsftpd, pure-ftpd and ProFTPD on this machine and
+# prints one row per workload. Needs root: the peers log in a system account,
+# which this script creates for the run and removes afterwards.
 #
 # usage: bench/run.sh [path/to/tarvexd]     (default: build/bin/tarvexd)
 set -euo pipefail

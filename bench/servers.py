@@ -1,5 +1,6 @@
-"""The three FTP servers of the benchmark, each started on loopback with a
-temporary configuration and the same account, and the memory measure."""
+"""The four FTP servers of the benchmark, each started on loopback with a
+temporary configuration and the same account, and the memory and processor
+measures."""
 
 import os
 import signal
@@ -9,6 +10,9 @@ import time
 from pathlib import Path
 
 HOST = "127.0.0.1"
+# Every server admits at least this many sessions at once (the scale
+# workload holds 2,000 idle ones beside 50 busy ones).
+MAX_SESSIONS = 3000
 
 
 def wait_for_greeting(port, process, seconds=10):
@@ -18,8 +22,10 @@ def wait_for_greeting(port, process, seconds=10):
             raise RuntimeError(f"ended with status {process.returncode} before listening")
         try:
             with socket.create_connection((HOST, port), timeout=2) as probe:
-                if probe.makefile("rb").readline().startswith(b"220"):
+                replies = probe.makefile("rb")
+                if replies.readline().startswith(b"220"):
                     probe.sendall(b"QUIT\r\n")
+                    replies.read()  # until the server has closed the session
                     return
         except OSError:
             pass
@@ -51,6 +57,21 @@ def thread_count(pid):
         return len(os.listdir(f"/proc/{pid}/task"))
     except OSError:
         return 0
+
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """User and system time of one process and of the children it has
+    reaped (utime, stime, cutime, cstime): a forking server's finished
+    sessions live on in its cutime and cstime."""
+    try:
+        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    except OSError:
+        return 0.0
+    # Fields 14-17 of stat(5); the split above starts at field 3.
+    return sum(int(value) for value in fields[11:15]) / CLOCK_TICKS
 
 
 def pss_kib(pid):
@@ -87,7 +108,16 @@ class Server:
 
     def start(self):
         self.prepare()
-        with open(self.log_path, "wb") as log:
+        return self.launch()
+
+    def restart(self):
+        """The same server again, fresh: its memory as it is before its
+        first session (see the idle workloads in bench/README.md)."""
+        self.stop()
+        return self.launch()
+
+    def launch(self):
+        with open(self.log_path, "ab") as log:
             self.process = subprocess.Popen(self.command(), stdin=subprocess.DEVNULL,
                                             stdout=log, stderr=log, env=self.environment(),
                                             start_new_session=True)
@@ -122,13 +152,31 @@ class Server:
         return len(self.processes()), thread_count(self.process.pid)
 
     def remember_idle_shape(self):
+        """Once the greeting probe's session (a process of its own in a
+        forking server) has ended, which takes a moment after the close."""
         self.idle_shape = self.shape()
+        for _ in range(50):
+            time.sleep(0.1)
+            shape, self.idle_shape = self.idle_shape, self.shape()
+            if shape == self.idle_shape:
+                break
 
     def settle(self, seconds=15):
         """Waits until the sessions of earlier work have ended."""
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline and self.shape() != self.idle_shape:
             time.sleep(0.2)
+
+    def settle_processes(self, seconds=15):
+        """Waits until every session process has ended and been reaped, so
+        that its processor time has reached the master's cutime and cstime
+        (a thread server's ended threads are in its own times at once)."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline and len(self.processes()) != self.idle_shape[0]:
+            time.sleep(0.02)
+
+    def cpu_seconds(self):
+        return sum(cpu_seconds(pid) for pid in self.processes())
 
     def memory_kib(self):
         return sum(pss_kib(pid) for pid in self.processes())
@@ -152,9 +200,9 @@ class TarvexServer(Server):
     def prepare(self):
         self.data_dir.mkdir(exist_ok=True)
         low, high = self.passive_range
-        # The per-address limit cannot go above 99; the idle-session workload
-        # spreads its clients over several loopback addresses for that reason.
-        settings = {"MaxUsers": 1000, "MaxIPConnections": 99, "MaxLoginAttempts": 0,
+        # The per-address limit cannot go above 99; the scale workload
+        # spreads its sessions over several loopback addresses for that reason.
+        settings = {"MaxUsers": MAX_SESSIONS, "MaxIPConnections": 99, "MaxLoginAttempts": 0,
                     "LogLevel": 0, "Timeout": 30, "MinPassivePort": low,
                     "MaxPassivePort": high}
         (self.data_dir / "Tarvex.ini").write_text(
@@ -217,8 +265,46 @@ class PureFtpdServer(PeerServer):
         low, high = self.passive_range
         # -L: its default cap on listed entries would cut the 10,000-entry listing.
         return [str(self.peers / "usr/sbin/pure-ftpd"), "-S", f"{HOST},{self.port}",
-                "-l", "unix", "-E", "-H", "-c", "1000", "-C", "500", "-p", f"{low}:{high}",
+                "-l", "unix", "-E", "-H", "-c", str(MAX_SESSIONS), "-C", "500", "-p", f"{low}:{high}",
                 "-L", "20000:8", "-I", "30", "-f", "none"]
+
+
+class ProftpdServer(PeerServer):
+    """ProFTPD forks one process per session. It checks passwords itself
+    against the shadow file (mod_auth_unix), as pure-ftpd does, not through
+    PAM; it runs as root, so it can read the file."""
+
+    name = "ProFTPD"
+
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.config = self.work / "proftpd.conf"
+
+    def prepare(self):
+        low, high = self.passive_range
+        lines = [
+            "ServerType standalone", "ServerName bench", "DefaultServer on",
+            f"Port {self.port}", f"DefaultAddress {HOST}", "SocketBindTight on", "UseIPv6 off",
+            "User nobody", "Group nogroup", "Umask 022", "AllowOverwrite on",
+            f"MaxInstances {MAX_SESSIONS}", f"PassivePorts {low} {high}",
+            # No name or ident look-ups, no delays against user probing,
+            # no logs of transfers or logins: none of the other servers does
+            # any of that here.
+            "UseReverseDNS off", "<IfModule mod_ident.c>", "IdentLookups off", "</IfModule>",
+            "DelayEngine off", "ControlsEngine off", "TransferLog none", "WtmpLog off",
+            "UseLastlog off", f"SystemLog {self.work / 'proftpd-system.log'}",
+            f"PidFile {self.work / 'proftpd.pid'}",
+            f"ScoreboardFile {self.work / 'proftpd.scoreboard'}",
+            "AuthPAM off", "AuthOrder mod_auth_unix.c", "RequireValidShell off",
+            "UseFtpUsers off",
+            # As long as the other servers keep an idle session.
+            "TimeoutIdle 1800", "TimeoutNoTransfer 1800", "TimeoutStalled 1800",
+            "TimeoutLogin 300",
+        ]
+        self.config.write_text("".join(line + "\n" for line in lines))
+
+    def command(self):
+        return [str(self.peers / "usr/sbin/proftpd"), "-n", "-c", str(self.config)]
 
 
 class SendfileSender:
