@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(DescriptorCount(), nDescriptors);
 
         QVERIFY(server.Stop());
-        QCOMPARE(DescriptorCount(), nDescriptors - 1); // the listening socket
+        QCOMPARE(DescriptorCount(), nDescriptors - 2); // the listening socket and its spare descriptor
     }
 
     void faultEndsOnlyThatConnection()
