@@ -53,6 +53,7 @@ IDLE_SOURCES = ["127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"]
 SCALE_SESSIONS = 200 if QUICK else 2000
 SCALE_DOWNLOADERS, SCALE_FILE_SIZE = (10, MIB) if QUICK else (50, 4 * MIB)
 SCALE_PROCESSES = 5  # the downloaders' processes, their clients shared out
+DOWNLOADER_NICENESS = 10
 SCALE_REPEATS = 1 if QUICK else 3
 # BENCH_ONLY=download,files runs only the workloads whose key is listed
 # (download, upload, files, list, parallel, logins, idle, scale), for tuning one.
@@ -364,10 +365,14 @@ class Bench:
         finished its first download."""
         environment = dict(os.environ, BENCH_USER=self.account[0])
         share = SCALE_DOWNLOADERS // SCALE_PROCESSES
+        # At niceness 10, as stand-ins for machines elsewhere: at the
+        # server's priority their own processor time would be measured
+        # into every login's latency, with any server.
         processes = [subprocess.Popen([sys.executable, str(Path(__file__).with_name("scale.py")),
                                        str(server.port), str(share), "scale.bin"],
                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                      text=True, env=environment)
+                                      text=True, env=environment,
+                                      preexec_fn=lambda: os.nice(DOWNLOADER_NICENESS))
                      for _ in range(SCALE_PROCESSES)]
         for process in processes:
             process.stdout.readline()  # "ready", or nothing if it failed
