@@ -1,7 +1,6 @@
 #pragma once
 
 #include "foundation/AsyncSocket.h"
-#include "foundation/BulkPriority.h"
 #include "foundation/KernelPipe.h"
 #include "ftp/SpeedThrottle.h"
 #include "ftp/TransferFile.h"
@@ -30,10 +29,6 @@ class CTransferFigures;
 class CDataSocket : public CAsyncSocket
 {
 public:
-    // A transfer that has moved this much is a bulk one: its thread steps
-    // back behind the server's short work (CBulkPriority).
-    static constexpr qint64 kBulkFromBytes = 8 * 1024 * 1024;
-
     // `bUtf8`: the session's encoding of listing text, taken now.
     CDataSocket(CControlSocket* pControlSocket, CTransferFigures& figures, bool bUtf8);
     ~CDataSocket() override;
@@ -128,7 +123,6 @@ private:
     bool m_bDeleteIncomplete = false;
     bool m_bAllowQuotaOverflow = false;
     CSpeedThrottle m_Throttle;
-    CBulkPriority m_BulkPriority; // lowered once a transfer has moved kBulkFromBytes
     QString m_strFileName;
     qint64 m_nPosition = 0;
     qint64 m_nTotalSize = 0;

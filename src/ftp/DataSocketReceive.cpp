@@ -69,8 +69,6 @@ qint64 CDataSocket::ReceiveUploadBlock()
         return 0;
     m_Throttle.CountBlock(nRead);
     m_nBytesTransferred += nRead;
-    if (m_nBytesTransferred >= kBulkFromBytes)
-        m_BulkPriority.Lower();
     m_Figures.AddBytesTransferred(nRead);
     if (!(bPiped ? WritePipedBlock(nRead) : m_File.WriteAll(m_UploadBuffer.constData(), nRead))) {
         FailUpload(u"450 Can't access file."_s, false);

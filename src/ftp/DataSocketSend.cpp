@@ -192,8 +192,6 @@ CDataSocket::Sent CDataSocket::SendFileBlock()
 void CDataSocket::AdvanceFile(qint64 nBytes)
 {
     CountSent(nBytes);
-    if (m_nBytesTransferred >= kBulkFromBytes)
-        m_BulkPriority.Lower();
     m_nPosition += nBytes;
     m_Figures.SetDownloadProgress(m_nPosition, m_nTotalSize);
 }
