@@ -132,6 +132,9 @@ private slots:
     // take the connection and refuse it, then serves the next one normally.
     void refusesWhenNoDescriptorIsLeftToAccept()
     {
+#ifdef TARVEX_TYPE_CHECKS_NEED_DESCRIPTORS
+        QSKIP("the sanitizer's type checks need descriptors of their own");
+#endif
         EngineHarness harness;
         QVERIFY(harness.Start());
         const int fd = ConnectWithoutServing(harness.Port());
