@@ -13,6 +13,7 @@ constexpr QStringView kSettings = u"Settings";
 constexpr QStringView kRemoteIP = u"RemoteIP";
 constexpr QStringView kStatistics = u"Statistics";
 constexpr QStringView kMainWindow = u"MainWindow";
+constexpr QStringView kTls = u"TLS";
 
 constexpr SettingStore kProfile = SettingStore::ProfileStore;
 
@@ -43,6 +44,9 @@ const SettingsKey kKeys[] = {
     // Off by default: with it on, replies that clients of the old behaviour
     // rely on change (MKD, MDTM in UTC, a longer FEAT).
     {kSettings, u"EnableExtensions", Bool, u"0"},
+    // Off by default: listening on both address families is the operator's
+    // choice, and IPv4 clients are served the same either way.
+    {kSettings, u"ListenIPv6", Bool, u"0"},
     {kSettings, u"DefaultPage", Int, u"0"},
     {kSettings, u"MaskPassword", Bool, u"1"},
     {kSettings, u"ShowVirtualPath", Bool, u"0"},
@@ -66,6 +70,19 @@ const SettingsKey kKeys[] = {
     {kRemoteIP, u"UserName", Text, u""},
     {kRemoteIP, u"Password", Text, u""},
     {kRemoteIP, u"Interval", Int, u"0"},
+
+    // TLS exists only while a certificate and its key are configured.
+    // Require: 0 optional, 1 the login must be protected, 2 the login and
+    // every data connection. ImplicitPort 0: no implicit-TLS listener.
+    {kTls, u"CertificateFile", Text, u""},
+    {kTls, u"KeyFile", Text, u""},
+    {kTls, u"Require", Int, u"0"},
+    {kTls, u"ImplicitPort", Int, u"0"},
+    // A protected data connection must resume the control connection's TLS
+    // session, so that nobody else can take over a passive port.
+    {kTls, u"RequireSessionReuse", Bool, u"1"},
+    // Kernel TLS offload (SSL_sendfile) where the kernel offers it.
+    {kTls, u"KernelOffload", Bool, u"1"},
 
     {kStatistics, u"TotalConnections", Int, u"0"},
     {kStatistics, u"FilesDownloaded", Int, u"0"},
