@@ -3,6 +3,7 @@
 #include "admin/CommandIds.h"
 #include "admin/ConfigurationPage1.h"
 #include "admin/ConfigurationPage2.h"
+#include "admin/ConfigurationPage4.h"
 #include "admin/IdentifiedControls.h"
 #include "admin/PageControls.h"
 #include "admin/SetupChoice.h"
@@ -27,18 +28,24 @@ CConfigurationPage::CConfigurationPage(CAppSettings& settings, CLogFile* pLogFil
     : QWidget(parent), m_Settings(settings),
       m_pTabs(Identified(new COneNoteTabCtrl, TabsId, u"configurationTabs"_s)),
       m_pGeneral(new CConfigurationPage1(settings, pLogFile)),
-      m_pAdvanced(new CConfigurationPage2(settings))
+      m_pAdvanced(new CConfigurationPage2(settings)),
+      m_pExtensions(new CConfigurationPage4(
+          settings, [this] { return m_pGeneral->Form().Number(u"Port"); }))
 {
     m_pTabs->AddPage(u"ㄧ般設定"_s, m_pGeneral);
     m_pTabs->AddPage(u"進階設定"_s, m_pAdvanced);
     m_pTabs->AddPage(u"事件程序"_s, pEventsTab);
-    for (QWidget* pTab : std::initializer_list<QWidget*>{m_pGeneral, m_pAdvanced, pEventsTab})
+    m_pTabs->AddPage(u"擴充與安全連線"_s, m_pExtensions);
+    for (QWidget* pTab :
+         std::initializer_list<QWidget*>{m_pGeneral, m_pAdvanced, pEventsTab, m_pExtensions})
         PaintPageBlue(*pTab);
     FillPage(*this, *m_pTabs);
 
     connect(m_pGeneral, &CConfigurationPage1::Edited, this,
             [this](const QWidget* pControl) { SaveSettings(pControl); });
     connect(m_pAdvanced, &CConfigurationPage2::Edited, this,
+            [this](const QWidget* pControl) { SaveSettings(pControl); });
+    connect(m_pExtensions, &CConfigurationPage4::Edited, this,
             [this](const QWidget* pControl) { SaveSettings(pControl); });
     connect(m_pGeneral, &CConfigurationPage1::CommandRequested, this,
             &CConfigurationPage::CommandRequested);
@@ -48,10 +55,12 @@ void CConfigurationPage::SaveSettings(const QWidget* pEdited)
 {
     m_pGeneral->ReadControls(pEdited);
     m_pAdvanced->Form().ReadControls(pEdited);
-    QList<CAppSettings::NamedText> values;
+    m_pExtensions->ReadControls(pEdited);
+    QList<CAppSettings::SectionText> values;
     m_pGeneral->Form().AppendFields(values);
     m_pAdvanced->Form().AppendFields(values);
-    m_Settings.WriteTexts(u"Settings", values);
+    m_pExtensions->Form().AppendFields(values);
+    m_Settings.WriteTexts(values);
     emit CommandRequested(Command::Apply);
 }
 

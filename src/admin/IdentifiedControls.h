@@ -19,6 +19,8 @@ Control* Identified(Control* pControl, int nControlId, const QString& name)
 // An edit that takes only the digits 0 to 9 from the keyboard, for a
 // number; it may still be left empty.
 QLineEdit* NewNumberEdit(int nControlId, const QString& name);
+// The same for a port: a number above 65535 cannot be typed.
+QLineEdit* NewPortEdit(int nControlId, const QString& name);
 
 // Tells the operator that `control` must hold a number (one that cannot be
 // negative when `bUnsigned`), in the words of the framework's own check, and

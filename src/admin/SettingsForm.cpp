@@ -12,7 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr QStringView kSettings = u"Settings";
 constexpr int NumberWidth = 70;
 
 // Line breaks are CR LF in the file and in the greeting the server sends.
@@ -61,35 +60,47 @@ void ShowText(QWidget* pControl, CSettingsForm::Kind kind, const QString& text)
 
 CSettingsForm::CSettingsForm(QObject* parent) : QObject(parent) {}
 
-void CSettingsForm::Bind(QWidget* pControl, QStringView key, Kind kind)
+void CSettingsForm::Bind(QWidget* pControl, QStringView key, Kind kind, QStringView section)
 {
-    m_Bindings.push_back({pControl, key, kind, {}});
+    m_Bindings.push_back({pControl, section, key, kind, {}});
     WatchEdits(pControl);
 }
 
 QCheckBox* CSettingsForm::NewCheckBox(const QString& text, int nControlId, const QString& name,
-                                      QStringView key)
+                                      QStringView key, QStringView section)
 {
     auto* pCheck = Identified(new QCheckBox(text), nControlId, name);
-    Bind(pCheck, key, Kind::Check);
+    Bind(pCheck, key, Kind::Check, section);
     return pCheck;
 }
 
 QLineEdit* CSettingsForm::NewNumberEdit(int nControlId, const QString& name, QStringView key,
                                         Kind kind)
 {
-    QLineEdit* pEdit = ::NewNumberEdit(nControlId, name);
+    return BindNumberEdit(::NewNumberEdit(nControlId, name), key, kind, u"Settings");
+}
+
+QLineEdit* CSettingsForm::NewPortEdit(int nControlId, const QString& name, QStringView key,
+                                      QStringView section)
+{
+    return BindNumberEdit(::NewPortEdit(nControlId, name), key, Kind::Integer, section);
+}
+
+QLineEdit* CSettingsForm::BindNumberEdit(QLineEdit* pEdit, QStringView key, Kind kind,
+                                         QStringView section)
+{
     pEdit->setFixedWidth(NumberWidth);
-    Bind(pEdit, key, kind);
+    Bind(pEdit, key, kind, section);
     return pEdit;
 }
 
 QComboBox* CSettingsForm::NewDropDownList(const QStringList& items, int nControlId,
-                                          const QString& name, QStringView key)
+                                          const QString& name, QStringView key,
+                                          QStringView section)
 {
     auto* pList = Identified(new QComboBox, nControlId, name);
     pList->addItems(items);
-    Bind(pList, key, Kind::ListIndex);
+    Bind(pList, key, Kind::ListIndex, section);
     return pList;
 }
 
@@ -119,13 +130,13 @@ void CSettingsForm::LoadFields(const CAppSettings& settings)
     for (Binding& binding : m_Bindings) {
         switch (binding.kind) {
         case Kind::Text:
-            binding.strField = settings.GetString(kSettings, binding.key);
+            binding.strField = settings.GetString(binding.section, binding.key);
             break;
         case Kind::Check:
-            binding.strField = settings.GetBool(kSettings, binding.key) ? u"1"_s : u"0"_s;
+            binding.strField = settings.GetBool(binding.section, binding.key) ? u"1"_s : u"0"_s;
             break;
         default:
-            binding.strField = QString::number(settings.GetInt(kSettings, binding.key));
+            binding.strField = QString::number(settings.GetInt(binding.section, binding.key));
             break;
         }
     }
@@ -183,10 +194,10 @@ void CSettingsForm::SetNumber(QStringView key, int nValue)
     SetField(key, QString::number(nValue));
 }
 
-void CSettingsForm::AppendFields(QList<CAppSettings::NamedText>& rValues) const
+void CSettingsForm::AppendFields(QList<CAppSettings::SectionText>& rValues) const
 {
     for (const Binding& binding : m_Bindings)
-        rValues.append({binding.key, binding.strField});
+        rValues.append({binding.section, binding.key, binding.strField});
 }
 
 const CSettingsForm::Binding* CSettingsForm::Find(QStringView key) const

@@ -11,8 +11,9 @@ class QComboBox;
 class QLineEdit;
 class QWidget;
 
-// The controls of a configuration tab, each bound to a key of the Settings
-// section of Tarvex.ini. Every control has a field that holds its value as
+// The controls of a configuration tab, each bound to a key of Tarvex.ini
+// (of the Settings section unless the binding names another); a key names
+// one control of a form, whatever its section. Every control has a field that holds its value as
 // the file holds it ("21", "1", "default"): reading copies the controls
 // into the fields, showing copies the fields into the controls, and the
 // fields are what gets saved.
@@ -34,16 +35,20 @@ public:
 
     explicit CSettingsForm(QObject* parent = nullptr);
 
-    // `key` must live as long as the form (a literal).
-    void Bind(QWidget* pControl, QStringView key, Kind kind);
+    // `key` and `section` must live as long as the form (literals).
+    void Bind(QWidget* pControl, QStringView key, Kind kind,
+              QStringView section = u"Settings");
     // Controls made and bound at once, each with its control id and a
     // descriptive object name.
     QCheckBox* NewCheckBox(const QString& text, int nControlId, const QString& name,
-                           QStringView key);
+                           QStringView key, QStringView section = u"Settings");
     QLineEdit* NewNumberEdit(int nControlId, const QString& name, QStringView key,
                              Kind kind = Kind::Integer);
+    // A port, 0 to 65535: a larger number cannot be typed.
+    QLineEdit* NewPortEdit(int nControlId, const QString& name, QStringView key,
+                           QStringView section);
     QComboBox* NewDropDownList(const QStringList& items, int nControlId, const QString& name,
-                               QStringView key);
+                               QStringView key, QStringView section = u"Settings");
 
     // Fills the fields from the file.
     void LoadFields(const CAppSettings& settings);
@@ -60,7 +65,7 @@ public:
     void SetNumber(QStringView key, int nValue);
 
     // Every field, to be written to the file.
-    void AppendFields(QList<CAppSettings::NamedText>& rValues) const;
+    void AppendFields(QList<CAppSettings::SectionText>& rValues) const;
 
 signals:
     // The operator changed the control (typing, a click, a choice).
@@ -70,11 +75,13 @@ private:
     struct Binding
     {
         QWidget* pControl;
+        QStringView section;
         QStringView key;
         Kind kind;
         QString strField;
     };
 
+    QLineEdit* BindNumberEdit(QLineEdit* pEdit, QStringView key, Kind kind, QStringView section);
     void WatchEdits(QWidget* pControl);
     void ReportEdit(QWidget* pControl);
     // False when the control holds no number where one belongs.

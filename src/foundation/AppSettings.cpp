@@ -221,26 +221,26 @@ bool CAppSettings::WriteText(QStringView section, QStringView key, const QString
 
 bool CAppSettings::WriteNumbers(QStringView section, const QList<NamedNumber>& values)
 {
-    QList<std::pair<QStringView, QString>> texts;
+    QList<SectionText> texts;
     for (const NamedNumber& value : values)
-        texts.append({value.key, QString::number(value.nValue)});
-    return WriteChanges(section, texts);
+        texts.append({section, value.key, QString::number(value.nValue)});
+    return WriteTexts(texts);
 }
 
 bool CAppSettings::WriteTexts(QStringView section, const QList<NamedText>& values)
 {
-    QList<std::pair<QStringView, QString>> texts;
+    QList<SectionText> texts;
     for (const NamedText& value : values)
-        texts.append({value.key, value.strValue});
-    return WriteChanges(section, texts);
+        texts.append({section, value.key, value.strValue});
+    return WriteTexts(texts);
 }
 
-bool CAppSettings::WriteChanges(QStringView section, const QList<std::pair<QStringView, QString>>& values)
+bool CAppSettings::WriteTexts(const QList<SectionText>& values)
 {
     QList<std::pair<Location, QString>> changes;
-    for (const auto& [key, text] : values) {
-        Q_ASSERT_X(IsWritableName(section) && IsWritableName(key), "CAppSettings", "a name the file cannot hold");
-        changes.append({Locate(section, key), text});
+    for (const SectionText& value : values) {
+        Q_ASSERT_X(IsWritableName(value.section) && IsWritableName(value.key), "CAppSettings", "a name the file cannot hold");
+        changes.append({Locate(value.section, value.key), value.strValue});
     }
     const QMutexLocker locker(&g_writeLock);
     return WriteLocked(changes);

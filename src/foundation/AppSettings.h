@@ -69,6 +69,16 @@ public:
     // WriteNumbers does for numbers.
     bool WriteTexts(QStringView section, const QList<NamedText>& values);
 
+    struct SectionText
+    {
+        QStringView section;
+        QStringView key;
+        QString strValue;
+    };
+    // Texts of several sections in a single replacement of the file, as the
+    // configuration page saves the keys of all its tabs.
+    bool WriteTexts(const QList<SectionText>& values);
+
     // Reads the 64-bit `key`, taking as its default the value left in the
     // older 32-bit `legacyKey` (widened with its sign), and sets `legacyKey`
     // to 0 so the value is not counted twice. One step under the write lock.
@@ -88,7 +98,6 @@ private:
     bool WriteText(QStringView section, QStringView key, const QString& text);
     bool WriteTextLocked(QStringView section, QStringView key, const QString& text);
     bool WriteLocked(const QList<std::pair<Location, QString>>& changes);
-    bool WriteChanges(QStringView section, const QList<std::pair<QStringView, QString>>& values);
 
     // Written by the main thread at start-up before other threads exist;
     // only read after that, so it needs no lock.

@@ -9,6 +9,7 @@
 #include "admin/AddIPDlg.h"
 #include "admin/CommandIds.h"
 #include "admin/ConfigurationPage3.h"
+#include "admin/ExtensionsControlIds.h"
 #include "admin/OnlineUsersPage.h"
 #include "admin/PageTable.h"
 #include "admin/ShowIpDlg.h"
@@ -20,6 +21,7 @@
 #include "server/EventsFile.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -45,6 +47,8 @@ constexpr int PassiveAddressId = 1090;
 constexpr int ExternalAddressItem = 1;
 constexpr int RemoteIpButtonId = 1115;
 constexpr int WizardPortId = 1033;
+constexpr int ExtensionsTab = 3;
+constexpr int LoginMustBeProtected = 1;
 constexpr int SlowSpeedKBps = 1024;
 constexpr qsizetype LargeFileSize = 24 * 1024 * 1024;
 // Enough of the large download for its bar to show clearly.
@@ -385,8 +389,8 @@ private:
         return bSaved || Fail("no event properties dialog");
     }
 
-    // Both tabs, with the external address chosen so that its dialog can
-    // open, and the dialog itself.
+    // Every settings tab, with the external address chosen so that its
+    // dialog can open, and the dialog itself.
     bool ShootConfiguration()
     {
         CApplicationDlg& window = m_Fixture.Window();
@@ -398,6 +402,8 @@ private:
             return false;
         pTabBar->setCurrentIndex(1);
         const bool bAdvanced = Save(window, u"configuration-advanced"_s);
+        pTabBar->setCurrentIndex(ExtensionsTab);
+        const bool bExtensions = ShootExtensions(window);
         pTabBar->setCurrentIndex(0);
         bool bDialog = false;
         CUserPrompts::QueueDialog([this, &bDialog](QDialog& dialog) {
@@ -405,7 +411,28 @@ private:
             return int(QDialog::Rejected);
         });
         m_Fixture.Find<QAbstractButton>(RemoteIpButtonId)->click();
-        return bAdvanced && (bDialog || Fail("no external address dialog"));
+        return bAdvanced && bExtensions && (bDialog || Fail("no external address dialog"));
+    }
+
+    // The extensions tab as an operator sets it up: both protocol switches
+    // on, a certificate and its key in place, the login protected and the
+    // implicit port of RFC 4217's era.
+    bool ShootExtensions(QWidget& window)
+    {
+        namespace Id = ExtensionsControl;
+        for (int nId : {Id::EnableExtensions, Id::ListenIPv6})
+            m_Fixture.Find<QCheckBox>(nId)->setChecked(true);
+        const std::pair<int, QString> files[] = {{Id::CertificateFile, u"tls/tarvex.crt"_s},
+                                                 {Id::KeyFile, u"tls/tarvex.key"_s}};
+        QDir(m_Fixture.DataPath({})).mkdir(u"tls"_s);
+        for (const auto& [nId, name] : files) {
+            if (!TestData::writeAll(m_Fixture.DataPath(name), "placeholder\n"))
+                return Fail("no TLS file");
+            m_Fixture.Find<QLineEdit>(nId)->setText(m_Fixture.DataPath(name));
+        }
+        m_Fixture.Find<QComboBox>(Id::Require)->setCurrentIndex(LoginMustBeProtected);
+        m_Fixture.Find<QLineEdit>(Id::ImplicitPort)->setText(u"990"_s);
+        return Save(window, u"configuration-extensions"_s);
     }
 
     // Every page of the setup wizard, through the router's page; the

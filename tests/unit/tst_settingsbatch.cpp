@@ -39,6 +39,18 @@ private slots:
         QCOMPARE(m_settings.GetString(u"Settings", u"WelcomeMsg"), u"Line1\r\nC:\\ftp"_s);
     }
 
+    // Keys of two sections, as the configuration page saves its tabs: each
+    // lands in its own section, a new key after the section's last line.
+    void sectionsInOneWrite()
+    {
+        QVERIFY(TestData::writeAll(m_path, "[TLS]\nRequire=0\n[Settings]\nPort=1\n"));
+        QVERIFY(m_settings.WriteTexts({{u"Settings", u"Port", u"2121"_s},
+                                       {u"TLS", u"Require", u"2"_s},
+                                       {u"tls", u"KeyFile", u"/etc/tarvex/key.pem"_s}}));
+        QCOMPARE(TestData::readAll(m_path),
+                 QByteArray("[TLS]\nRequire=2\nKeyFile=/etc/tarvex/key.pem\n[Settings]\nPort=2121\n"));
+    }
+
     void numbersInOneWrite()
     {
         QVERIFY(m_settings.WriteNumbers(u"Statistics",
