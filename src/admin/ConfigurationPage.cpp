@@ -29,8 +29,8 @@ CConfigurationPage::CConfigurationPage(CAppSettings& settings, CLogFile* pLogFil
       m_pTabs(Identified(new COneNoteTabCtrl, TabsId, u"configurationTabs"_s)),
       m_pGeneral(new CConfigurationPage1(settings, pLogFile)),
       m_pAdvanced(new CConfigurationPage2(settings)),
-      m_pExtensions(new CConfigurationPage4(
-          settings, [this] { return m_pGeneral->Form().Number(u"Port"); }))
+      m_pExtensions(
+          new CConfigurationPage4(settings, [this] { return m_pGeneral->Form().Number(u"Port"); }))
 {
     m_pTabs->AddPage(u"ㄧ般設定"_s, m_pGeneral);
     m_pTabs->AddPage(u"進階設定"_s, m_pAdvanced);

@@ -109,17 +109,17 @@ QWidget* CConfigurationPage4::BuildTlsGroup()
     auto* pGroup = new QGroupBox(u"TLS 安全連線"_s);
     auto* pLayout = new QVBoxLayout(pGroup);
     auto* pForm = new QFormLayout;
-    pForm->addRow(NewBuddyLabel(u"憑證檔案(&C)："_s, m_pCertificate),
-                  FileRow(m_pCertificate,
-                          NewBrowseButton(u"瀏覽(&B)..."_s, Id::BrowseCertificate,
-                                          u"browseCertificateButton"_s, m_pCertificate,
-                                          u"選擇憑證檔案"_s,
-                                          u"憑證檔 (*.pem *.crt *.cer);;所有檔案 (*)"_s)));
-    pForm->addRow(NewBuddyLabel(u"私密金鑰檔案(&K)："_s, m_pKey),
-                  FileRow(m_pKey, NewBrowseButton(u"瀏覽(&R)..."_s, Id::BrowseKey,
-                                                  u"browseKeyButton"_s, m_pKey,
-                                                  u"選擇私密金鑰檔案"_s,
-                                                  u"金鑰檔 (*.pem *.key);;所有檔案 (*)"_s)));
+    pForm->addRow(
+        NewBuddyLabel(u"憑證檔案(&C)："_s, m_pCertificate),
+        FileRow(m_pCertificate,
+                NewBrowseButton(u"瀏覽(&B)..."_s, Id::BrowseCertificate,
+                                u"browseCertificateButton"_s, m_pCertificate, u"選擇憑證檔案"_s,
+                                u"憑證檔 (*.pem *.crt *.cer);;所有檔案 (*)"_s)));
+    pForm->addRow(
+        NewBuddyLabel(u"私密金鑰檔案(&K)："_s, m_pKey),
+        FileRow(m_pKey,
+                NewBrowseButton(u"瀏覽(&R)..."_s, Id::BrowseKey, u"browseKeyButton"_s, m_pKey,
+                                u"選擇私密金鑰檔案"_s, u"金鑰檔 (*.pem *.key);;所有檔案 (*)"_s)));
     pForm->addRow(NewBuddyLabel(u"加密要求(&Q)："_s, m_pRequire), m_pRequire);
     pForm->addRow(NewBuddyLabel(u"隱含式 TLS 通訊埠(&I)："_s, m_pImplicitPort), pPortRow);
     pLayout->addLayout(pForm);
@@ -131,9 +131,8 @@ QWidget* CConfigurationPage4::BuildTlsGroup()
                                           u"RequireSessionReuse", kTls));
     pLayout->addWidget(NewNote(u"可防止他人搶先連上被動模式的通訊埠；"
                                u"只有無法沿用工作階段的舊用戶端才需要關閉。"_s));
-    pLayout->addWidget(m_Form.NewCheckBox(u"使用核心 TLS 卸載（系統支援時）"_s,
-                                          Id::KernelOffload, u"kernelOffloadCheck"_s,
-                                          u"KernelOffload", kTls));
+    pLayout->addWidget(m_Form.NewCheckBox(u"使用核心 TLS 卸載（系統支援時）"_s, Id::KernelOffload,
+                                          u"kernelOffloadCheck"_s, u"KernelOffload", kTls));
     pLayout->addWidget(NewNote(u"由 Linux 核心負責加密檔案傳輸，可減輕處理器的負擔。"_s));
     return pGroup;
 }
@@ -216,7 +215,8 @@ void CConfigurationPage4::WarnIfFilesMissing()
     if (m_pRequire->currentIndex() == 0 ||
         (!m_pCertificate->text().isEmpty() && !m_pKey->text().isEmpty()))
         return;
-    CUserPrompts::ShowWarning(this, u"Quillon Tarvex"_s,
-                              u"要求加密連線時，必須同時設定憑證檔案與私密金鑰檔案。\n"
-                              u"兩者都設定之前，伺服器無法提供 TLS，用戶端將無法依照這項要求登入。"_s);
+    CUserPrompts::ShowWarning(
+        this, u"Quillon Tarvex"_s,
+        u"要求加密連線時，必須同時設定憑證檔案與私密金鑰檔案。\n"
+        u"兩者都設定之前，伺服器無法提供 TLS，用戶端將無法依照這項要求登入。"_s);
 }

@@ -95,8 +95,7 @@ QLineEdit* CSettingsForm::BindNumberEdit(QLineEdit* pEdit, QStringView key, Kind
 }
 
 QComboBox* CSettingsForm::NewDropDownList(const QStringList& items, int nControlId,
-                                          const QString& name, QStringView key,
-                                          QStringView section)
+                                          const QString& name, QStringView key, QStringView section)
 {
     auto* pList = Identified(new QComboBox, nControlId, name);
     pList->addItems(items);

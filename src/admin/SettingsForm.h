@@ -36,8 +36,7 @@ public:
     explicit CSettingsForm(QObject* parent = nullptr);
 
     // `key` and `section` must live as long as the form (literals).
-    void Bind(QWidget* pControl, QStringView key, Kind kind,
-              QStringView section = u"Settings");
+    void Bind(QWidget* pControl, QStringView key, Kind kind, QStringView section = u"Settings");
     // Controls made and bound at once, each with its control id and a
     // descriptive object name.
     QCheckBox* NewCheckBox(const QString& text, int nControlId, const QString& name,

@@ -1,6 +1,7 @@
 #include "admin/CommandIds.h"
 #include "admin/PageTable.h"
 #include "gui/AdminWindowFixture.h"
+#include "gui/RetypeEdit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -27,15 +28,6 @@ const QString External = u"由外部伺服器取得"_s;
 QLineEdit& Edit(QWizard& wizard, int nControlId)
 {
     return *AdminWindowFixture::FindIn<QLineEdit>(wizard, nControlId);
-}
-
-void Retype(QLineEdit& edit, const QString& text)
-{
-    edit.selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(&edit, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(&edit, text);
 }
 
 void Click(QWizard& wizard, const QString& name)

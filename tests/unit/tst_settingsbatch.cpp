@@ -47,8 +47,9 @@ private slots:
         QVERIFY(m_settings.WriteTexts({{u"Settings", u"Port", u"2121"_s},
                                        {u"TLS", u"Require", u"2"_s},
                                        {u"tls", u"KeyFile", u"/etc/tarvex/key.pem"_s}}));
-        QCOMPARE(TestData::readAll(m_path),
-                 QByteArray("[TLS]\nRequire=2\nKeyFile=/etc/tarvex/key.pem\n[Settings]\nPort=2121\n"));
+        QCOMPARE(
+            TestData::readAll(m_path),
+            QByteArray("[TLS]\nRequire=2\nKeyFile=/etc/tarvex/key.pem\n[Settings]\nPort=2121\n"));
     }
 
     void numbersInOneWrite()
