@@ -91,6 +91,25 @@ QWidget* CConfigurationPage4::BuildProtocolGroup()
 
 QWidget* CConfigurationPage4::BuildTlsGroup()
 {
+    auto* pGroup = new QGroupBox(u"TLS 安全連線"_s);
+    auto* pLayout = new QVBoxLayout(pGroup);
+    pLayout->addLayout(BuildTlsForm());
+    pLayout->addWidget(NewNote(u"設定憑證與私密金鑰後，用戶端可以用 AUTH TLS 將連線加密；"
+                               u"隱含式通訊埠供一連上就直接加密的用戶端使用。"_s,
+                               0));
+    pLayout->addWidget(m_Form.NewCheckBox(u"資料連線必須沿用控制連線的 TLS 工作階段"_s,
+                                          Id::RequireSessionReuse, u"sessionReuseCheck"_s,
+                                          u"RequireSessionReuse", kTls));
+    pLayout->addWidget(NewNote(u"可防止他人搶先連上被動模式的通訊埠；"
+                               u"只有無法沿用工作階段的舊用戶端才需要關閉。"_s));
+    pLayout->addWidget(m_Form.NewCheckBox(u"使用核心 TLS 卸載（系統支援時）"_s, Id::KernelOffload,
+                                          u"kernelOffloadCheck"_s, u"KernelOffload", kTls));
+    pLayout->addWidget(NewNote(u"由 Linux 核心負責加密檔案傳輸，可減輕處理器的負擔。"_s));
+    return pGroup;
+}
+
+QLayout* CConfigurationPage4::BuildTlsForm()
+{
     m_pCertificate = NewFileEdit(Id::CertificateFile, u"certificateFileEdit"_s, u"CertificateFile");
     m_pKey = NewFileEdit(Id::KeyFile, u"keyFileEdit"_s, u"KeyFile");
     m_pRequire = m_Form.NewDropDownList(
@@ -100,14 +119,11 @@ QWidget* CConfigurationPage4::BuildTlsGroup()
         m_Form.NewPortEdit(Id::ImplicitPort, u"implicitPortEdit"_s, kImplicitPort, kTls);
     connect(m_pImplicitPort, &QLineEdit::editingFinished, this,
             &CConfigurationPage4::FinishImplicitPort);
-
     auto* pPortRow = new QHBoxLayout;
     pPortRow->addWidget(m_pImplicitPort);
     pPortRow->addWidget(new QLabel(u"（0 表示不使用）"_s));
     pPortRow->addStretch();
 
-    auto* pGroup = new QGroupBox(u"TLS 安全連線"_s);
-    auto* pLayout = new QVBoxLayout(pGroup);
     auto* pForm = new QFormLayout;
     pForm->addRow(
         NewBuddyLabel(u"憑證檔案(&C)："_s, m_pCertificate),
@@ -122,19 +138,7 @@ QWidget* CConfigurationPage4::BuildTlsGroup()
                                 u"選擇私密金鑰檔案"_s, u"金鑰檔 (*.pem *.key);;所有檔案 (*)"_s)));
     pForm->addRow(NewBuddyLabel(u"加密要求(&Q)："_s, m_pRequire), m_pRequire);
     pForm->addRow(NewBuddyLabel(u"隱含式 TLS 通訊埠(&I)："_s, m_pImplicitPort), pPortRow);
-    pLayout->addLayout(pForm);
-    pLayout->addWidget(NewNote(u"設定憑證與私密金鑰後，用戶端可以用 AUTH TLS 將連線加密；"
-                               u"隱含式通訊埠供一連上就直接加密的用戶端使用。"_s,
-                               0));
-    pLayout->addWidget(m_Form.NewCheckBox(u"資料連線必須沿用控制連線的 TLS 工作階段"_s,
-                                          Id::RequireSessionReuse, u"sessionReuseCheck"_s,
-                                          u"RequireSessionReuse", kTls));
-    pLayout->addWidget(NewNote(u"可防止他人搶先連上被動模式的通訊埠；"
-                               u"只有無法沿用工作階段的舊用戶端才需要關閉。"_s));
-    pLayout->addWidget(m_Form.NewCheckBox(u"使用核心 TLS 卸載（系統支援時）"_s, Id::KernelOffload,
-                                          u"kernelOffloadCheck"_s, u"KernelOffload", kTls));
-    pLayout->addWidget(NewNote(u"由 Linux 核心負責加密檔案傳輸，可減輕處理器的負擔。"_s));
-    return pGroup;
+    return pForm;
 }
 
 // A path that names no existing file shows in red, and is still saved: the
@@ -192,9 +196,12 @@ void CConfigurationPage4::OnEdited(QWidget* pControl)
 }
 
 // The refused number gives way to the one held before, so the box shows
-// what the server uses.
+// what the server uses. Leaving the box untouched saves nothing.
 void CConfigurationPage4::FinishImplicitPort()
 {
+    if (!m_pImplicitPort->isModified())
+        return;
+    m_pImplicitPort->setModified(false);
     if (!ClashesWithControlPort(m_pImplicitPort->text().toInt())) {
         emit Edited(m_pImplicitPort);
         return;

@@ -7,6 +7,7 @@
 
 class CAppSettings;
 class QComboBox;
+class QLayout;
 class QLineEdit;
 
 // The tab of the configuration page for what goes beyond the classic
@@ -41,6 +42,7 @@ signals:
 private:
     QWidget* BuildProtocolGroup();
     QWidget* BuildTlsGroup();
+    QLayout* BuildTlsForm();
     QLineEdit* NewFileEdit(int nControlId, const QString& name, QStringView key);
     QLayout* FileRow(QLineEdit* pEdit, QWidget* pBrowse);
     QWidget* NewBrowseButton(const QString& text, int nControlId, const QString& name,
