@@ -6,7 +6,12 @@
 // entries. With the setting off LIST and NLST stay as they were.
 #include "TransferSession.h"
 
+#include "foundation/CodePage.h"
+
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -283,6 +288,37 @@ private slots:
         file.close();
         QCOMPARE(client.command(u"MLST a.txt"_s),
                  u"250-Listing a.txt\r\n modify=20270601120000; /a.txt\r\n250 End"_s);
+    }
+
+    // Names go in the session's encoding, as LIST sends them: BIG5 bytes
+    // over the data connection, and MLST's reply through the same encoding
+    // as every reply.
+    void namesInTheSessionEncoding()
+    {
+        QVERIFY(SetAnsiCodePage(u"BIG5"_s));
+        const auto restore = qScopeGuard([] { SetAnsiCodePage(QString()); });
+        QVERIFY(QDir().mkpath(Local(u"home/wide"_s)));
+        QVERIFY(Session().Files().MakeFile(u"home/wide/\u65e5\u672c.txt"_s, "x"));
+        FtpTestClient client;
+        QVERIFY(Session().Login(client));
+        QCOMPARE(client.command(u"OPTS MLST type;"_s), u"200 MLST OPTS type;"_s);
+        QCOMPARE(List(client, u"MLSD wide"_s), QByteArray("type=file; \xa4\xe9\xa5\xbb.txt\r\n"));
+    }
+
+    // Ten thousand entries in one pass, as LIST lists them.
+    void largeFolder()
+    {
+        QVERIFY(QDir().mkpath(Local(u"home/many"_s)));
+        for (int i = 0; i < 10000; ++i)
+            QVERIFY(Session().Files().MakeFile(u"home/many/entry-%1.dat"_s.arg(i, 5, 10, QChar(u'0')), "x"));
+        QElapsedTimer timer;
+        timer.start();
+        const QStringList lines = SortedLines(ListAsBob(u"MLSD /many"_s));
+        qInfo("MLSD of 10000 entries took %lld ms", timer.elapsed());
+        QCOMPARE(lines.size(), 10000);
+        static const QRegularExpression line(
+            u"^type=file;size=1;modify=\\d{14};perm=adfrw;unique=[0-9a-f]+U[0-9a-f]+; entry-\\d{5}\\.dat$"_s);
+        QCOMPARE(lines.filter(line).size(), 10000);
     }
 
     // NLST names follow the path of the argument, so that a client can
