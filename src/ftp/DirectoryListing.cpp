@@ -3,6 +3,7 @@
 #include "foundation/FolderEntries.h"
 #include "foundation/ListingDate.h"
 #include "foundation/Wildcard.h"
+#include "ftp/DataFolderGuard.h"
 #include "ftp/PathText.h"
 #include "ftp/VirtualFileSystem.h"
 
@@ -119,11 +120,12 @@ private:
 // Entries are looked up only when they are shown and their line needs it:
 // the look-up is most of the cost of a listing. A file has the rights of
 // the folder; a subfolder has those too, unless the account configures it
-// with rights of its own.
+// with rights of its own. The server's own files show, but grant nothing.
 void ListFolder(const CVirtualFileSystem& fileSystem, const QString& strFolder, const QString& strPattern,
                 ListingWriter& writer)
 {
     const CDirectory* pFolderRights = writer.NeedsRights() ? fileSystem.RightsFolderOf(strFolder) : nullptr;
+    const bool bDataFolder = writer.NeedsRights() && IsDataFolder(strFolder);
     CFolderEntries entries(strFolder);
     while (entries.Next()) {
         const QString& strName = entries.NameText();
@@ -138,6 +140,8 @@ void ListFolder(const CVirtualFileSystem& fileSystem, const QString& strFolder, 
         if (status.bFolder && writer.NeedsRights()) {
             if (const CDirectory* pOwn = fileSystem.ConfiguredFolder(JoinPath(strFolder, strName)))
                 pRights = pOwn;
+        } else if (bDataFolder && IsServerFileName(strName)) {
+            pRights = nullptr;
         }
         writer.AddEntry(entries.Name(), status, pRights);
     }

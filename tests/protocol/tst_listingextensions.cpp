@@ -6,7 +6,9 @@
 // entries. With the setting off LIST and NLST stay as they were.
 #include "TransferSession.h"
 
+#include "foundation/AppDirectory.h"
 #include "foundation/CodePage.h"
+#include "ftp/PathText.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -234,6 +236,23 @@ private slots:
         }));
         const QString strReply = CommandAsBob(u"MLST /pub/readme.txt"_s);
         QVERIFY2(strReply.contains(u";perm=%1;"_s.arg(filePerm)), qPrintable(strReply));
+    }
+
+    // The server's own files in its data folder are listed, but no right
+    // reaches them; another file there has the folder's rights.
+    void serverFilesGrantNothing()
+    {
+        const QString strData = WithoutTrailingSlashes(GetAppDirectory());
+        QVERIFY(QFileInfo::exists(strData + u"/users.xml"_s));
+        QVERIFY(TestData::writeAll(strData + u"/notes.txt"_s, "n"));
+        QVERIFY(Session().ChangeAccount([&](CUser& user) {
+            CDirectory data = Session().Files().Folder(QString(), u"data"_s, u"ldurxc"_s);
+            data.m_strDir = strData;
+            user.m_DirectoryArray.append(data);
+        }));
+        const QStringList lines = SortedLines(ListAsBob(u"MLSD /data"_s));
+        QVERIFY2(FactsOf(lines, u"users.xml"_s).contains(u";perm=;"_s), qPrintable(lines.join(u'\n')));
+        QVERIFY2(FactsOf(lines, u"notes.txt"_s).contains(u";perm=adfrw;"_s), qPrintable(lines.join(u'\n')));
     }
 
     // The hidden rule and the type filter apply as for LIST; the virtual
