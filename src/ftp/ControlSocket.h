@@ -3,8 +3,8 @@
 #include "accounts/User.h"
 #include "foundation/AsyncSocket.h"
 #include "ftp/CommandTable.h"
-#include "ftp/DirectoryListing.h"
 #include "ftp/FileHash.h"
+#include "ftp/MachineListing.h"
 #include "ftp/ReceiveBuffer.h"
 #include "ftp/SessionStatus.h"
 #include "ftp/TransferFigures.h"
@@ -20,6 +20,7 @@ class CConnectThread;
 class CDataSocket;
 class CFTPServer;
 class CVirtualFileSystem;
+struct ListingOptions;
 
 // The FTP command interpreter of one client connection. It reads command
 // lines, decodes and parses them, runs them through the command table, sends
