@@ -4,7 +4,7 @@
 set -eu
 packages="build-essential cmake pkg-config qt6-base-dev qt6-multimedia-dev
 libcurl4-openssl-dev libcrypt-dev python3 curl lftp clang libclang-rt-14-dev
-xvfb xauth xdotool fonts-noto-cjk dpkg-dev libssl-dev openssl"
+xvfb xauth xdotool fonts-noto-cjk dpkg-dev libssl-dev openssl tnftp wget rclone"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

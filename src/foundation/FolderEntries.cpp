@@ -21,6 +21,8 @@ EntryStatus StatusOf(int nResult, const struct stat& info)
     status.nSize = status.bFolder ? 0 : qint64(info.st_size);
     status.nChangedMs = qint64(info.st_mtim.tv_sec) * MSECS_PER_SEC + info.st_mtim.tv_nsec / NSECS_PER_MSEC;
     status.bTimeKnown = status.nChangedMs != 0;
+    status.nDevice = quint64(info.st_dev);
+    status.nInode = quint64(info.st_ino);
     return status;
 }
 

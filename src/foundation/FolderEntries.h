@@ -17,6 +17,10 @@ struct EntryStatus
     qint64 nSize = 0;          // 0 for folders
     bool bTimeKnown = false;
     qint64 nChangedMs = 0;     // last write, milliseconds since the epoch
+    // Together they name the file on this machine, whatever path leads to
+    // it; both 0 when the entry cannot be read.
+    quint64 nDevice = 0;
+    quint64 nInode = 0;
 };
 
 EntryStatus StatusOfPath(const QString& strPath);

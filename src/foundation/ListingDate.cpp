@@ -9,6 +9,17 @@ namespace {
 
 constexpr qint64 SECONDS_PER_DAY = 86400;
 constexpr qint64 MAX_RECENT_DAYS = 350;
+// A time this little ahead still counts as now: a file changed while the
+// listing is built, or on a disk whose clock runs slightly ahead.
+constexpr qint64 FUTURE_GRACE_SECONDS = 3600;
+
+// Whether a time `nAgeSeconds` before now is shown with its hour rather
+// than its year. A time in the future shows its year, as ls has it, so a
+// file dated next June is not taken for one changed last June.
+bool IsRecent(qint64 nAgeSeconds)
+{
+    return nAgeSeconds >= -FUTURE_GRACE_SECONDS && nAgeSeconds / SECONDS_PER_DAY <= MAX_RECENT_DAYS;
+}
 
 QString MonthAbbreviation(int month)
 {
@@ -26,13 +37,10 @@ QString TwoDigits(int value)
 
 QString FormatListingDate(const QDateTime& fileTime, bool utc, const QDateTime& now)
 {
-    // Integer division truncates toward zero, so a time in the future has a
-    // negative or zero age and counts as recent.
-    const qint64 ageInDays = fileTime.secsTo(now) / SECONDS_PER_DAY;
     const QDateTime shown = utc ? fileTime.toUTC() : fileTime.toLocalTime();
     const QDate date = shown.date();
     const QString monthAndDay = MonthAbbreviation(date.month()) + u' ' + TwoDigits(date.day());
-    if (ageInDays <= MAX_RECENT_DAYS) {
+    if (IsRecent(fileTime.secsTo(now))) {
         const QTime time = shown.time();
         return u" %1 %2:%3 "_s.arg(monthAndDay, TwoDigits(time.hour()), TwoDigits(time.minute()));
     }
@@ -73,7 +81,7 @@ CListingDateFormatter::CListingDateFormatter(bool utc)
 
 void CListingDateFormatter::Append(qint64 nTimeMs, QByteArray& out)
 {
-    const bool bRecent = (m_nNowMs - nTimeMs) / 1000 / SECONDS_PER_DAY <= MAX_RECENT_DAYS;
+    const bool bRecent = IsRecent((m_nNowMs - nTimeMs) / 1000);
     const qint64 nSecond = nTimeMs >= 0 ? nTimeMs / 1000 : -1;
     if (nSecond < 0 || nSecond > LAST_SYSTEM_CONVERTED_SECOND) {
         out += FormatListingDate(QDateTime::fromMSecsSinceEpoch(nTimeMs), m_bUtc, m_Now).toLatin1();

@@ -5,8 +5,8 @@
 #include <QString>
 
 // The date field of a LIST line, starting and ending with one space:
-// " Jan 05 14:03 " for a time at most 350 whole days before now (later times
-// included), " Jan 05 2025 " for older ones. Month abbreviations are English
+// " Jan 05 14:03 " for a time at most 350 whole days before now (and up to
+// an hour after it), " Jan 05 2025 " for older ones and for later ones. Month abbreviations are English
 // whatever the locale, because FTP clients parse them. The time is shown in
 // local time, or in UTC when `utc` is set; the age is measured on the true
 // times, so the choice of form never depends on the time zone.

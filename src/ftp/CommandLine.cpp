@@ -56,14 +56,15 @@ void RewriteSite(CommandLine& command)
 }
 
 // "OPTS UTF8 ON" runs UTF8 with argument "ON"; an OPTS line without a value
-// stays an OPTS command, and so does OPTS HASH, whose word HASH is taken by
-// a command of its own. The whole argument is upper-cased; splitting it
-// first keeps the argument's place in the line.
+// stays an OPTS command, and so do OPTS HASH and OPTS MLST, whose words are
+// taken by commands of their own. The whole argument is upper-cased;
+// splitting it first keeps the argument's place in the line.
 void RewriteOpts(CommandLine& command)
 {
     if (command.strCommand != "OPTS"_L1)
         return;
-    if (!command.strArgument.contains(u' ') || command.strArgument.startsWith("HASH "_L1, Qt::CaseInsensitive)) {
+    if (!command.strArgument.contains(u' ') || command.strArgument.startsWith("HASH "_L1, Qt::CaseInsensitive)
+        || command.strArgument.startsWith("MLST "_L1, Qt::CaseInsensitive)) {
         command.strArgument = command.strArgument.toUpper();
         return;
     }
@@ -94,9 +95,9 @@ qsizetype SecretStart(const QString& line, const CommandLine& command)
 
 bool IsPathCommandLine(const QByteArray& line)
 {
-    static constexpr std::array<const char*, 22> pathCommands = {
-        "APPE", "DELE", "CWD", "LIST", "MKD", "NLST", "PWD", "RETR", "RMD", "RNFR", "RNTO",
-        "SIZE", "SITE", "MDTM", "STOR", "XCWD", "XMKD", "XPWD", "XRMD", "XCRC", "MFMT", "HASH"};
+    static constexpr std::array<const char*, 24> pathCommands = {
+        "APPE", "DELE", "CWD", "LIST", "MKD", "NLST", "PWD", "RETR", "RMD", "RNFR", "RNTO", "SIZE",
+        "SITE", "MDTM", "STOR", "XCWD", "XMKD", "XPWD", "XRMD", "XCRC", "MFMT", "HASH", "MLSD", "MLST"};
     const qsizetype space = line.indexOf(' ');
     const QByteArray word = (space < 0 ? line : line.left(space)).toUpper();
     for (const char* name : pathCommands) {

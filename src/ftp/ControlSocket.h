@@ -4,6 +4,7 @@
 #include "foundation/AsyncSocket.h"
 #include "ftp/CommandTable.h"
 #include "ftp/FileHash.h"
+#include "ftp/MachineListing.h"
 #include "ftp/ReceiveBuffer.h"
 #include "ftp/SessionStatus.h"
 #include "ftp/TransferFigures.h"
@@ -19,6 +20,7 @@ class CConnectThread;
 class CDataSocket;
 class CFTPServer;
 class CVirtualFileSystem;
+struct ListingOptions;
 
 // The FTP command interpreter of one client connection. It reads command
 // lines, decodes and parses them, runs them through the command table, sends
@@ -136,8 +138,9 @@ private:
     std::optional<quint32> ComputeChecksum(const QString& strLocalPath);
 
     // The extensions (ExtensionCommands.cpp; MFMT beside MDTM in
-    // FileInfoCommands.cpp): MODE, STRU, ALLO, EPSV, EPRT, MFMT, HASH and
-    // OPTS HASH. Words outside the command table, looked up
+    // FileInfoCommands.cpp; MLSD and MLST below the listings): MODE, STRU,
+    // ALLO, EPSV, EPRT, MFMT, HASH, OPTS HASH, MLSD, MLST and OPTS MLST.
+    // Words outside the command table, looked up
     // only while the extensions are on, so that otherwise they stay unknown
     // and HELP stays as it is. False when the word is none of them.
     bool RunExtensionCommand(const QString& strCommand, const QString& strArgument);
@@ -192,9 +195,20 @@ private:
     void DoList(const QString& strArgument);
     void DoNlst(const QString& strArgument);
     void SendDirectoryListing(const QString& strArgument, bool bNamesOnly);
+    // How this session lists, for a LIST or NLST argument with its options.
+    ListingOptions SessionListingOptions(const QString& strArgument, bool bNamesOnly) const;
     // The listing text of the argument (options removed); false, with the
     // reply sent, when the path cannot be listed.
-    bool BuildDirectoryListing(const QString& strArgument, QByteArray& text, bool bNamesOnly);
+    bool BuildDirectoryListing(const QString& strArgument, const ListingOptions& options, QByteArray& text);
+    // Sends a listing built in advance over a new data connection.
+    void SendListingText(const QByteArray& text);
+
+    // MLSD and MLST of RFC 3659 with the extensions (MachineListCommands.cpp);
+    // OPTS MLST chooses the facts they show.
+    void DoMlsd(const QString& strArgument);
+    void DoMlst(const QString& strArgument);
+    void DoOptsMlst(const QString& strFacts);
+    ListingOptions MachineListingOptions() const;
 
     CConnectThread* const m_pThread;
     QString m_strUser;              // the name given with USER
@@ -203,6 +217,7 @@ private:
     bool m_bExtensions = false;     // EnableExtensions at the greeting
     bool m_bEpsvAll = false;        // EPSV ALL was sent
     HashAlgorithm m_eHashAlgorithm = HashAlgorithm::Sha256; // chosen by OPTS HASH
+    MlstFacts m_MlstFacts = ALL_MLST_FACTS; // chosen by OPTS MLST
     QString m_strLastCommand;       // the line being run, for error traces
     int m_nStatus = STATUS_LOGIN;
     bool m_bStackToRelease = false; // a password check has run since the last read

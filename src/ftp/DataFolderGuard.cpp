@@ -27,17 +27,26 @@ QString ResolvedDataFolder()
 
 } // namespace
 
-bool IsServerFile(const QString& strLocalPath)
+bool IsServerFileName(QStringView name)
 {
     static constexpr std::array<QStringView, 6> kServerFilePrefixes{
         u"Tarvex.ini", u"users.xml", u"iplist.xml", u"events.xml", u"reports", u"ftptrace.log"};
+    return std::any_of(kServerFilePrefixes.begin(), kServerFilePrefixes.end(),
+                       [name](QStringView prefix) { return name.startsWith(prefix, Qt::CaseInsensitive); });
+}
+
+bool IsServerFile(const QString& strLocalPath)
+{
     const QString strPath = ResolvedPath(strLocalPath);
     const qsizetype nSlash = strPath.lastIndexOf(u'/');
     if (nSlash < 0 || QStringView(strPath).left(std::max<qsizetype>(nSlash, 1)) != ResolvedDataFolder())
         return false;
-    const QStringView name = QStringView(strPath).mid(nSlash + 1);
-    return std::any_of(kServerFilePrefixes.begin(), kServerFilePrefixes.end(),
-                       [name](QStringView prefix) { return name.startsWith(prefix, Qt::CaseInsensitive); });
+    return IsServerFileName(QStringView(strPath).mid(nSlash + 1));
+}
+
+bool IsDataFolder(const QString& strFolder)
+{
+    return ResolvedPath(strFolder) == ResolvedDataFolder();
 }
 
 bool HoldsDataFolder(const QString& strLocalPath)

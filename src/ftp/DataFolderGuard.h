@@ -14,6 +14,10 @@
 // Whether the path names one of the server's files (or the temporary and
 // moved-aside copies written beside them).
 bool IsServerFile(const QString& strLocalPath);
+// Whether a name in the data folder is one of the server's files.
+bool IsServerFileName(QStringView name);
+// Whether the folder is the data folder itself.
+bool IsDataFolder(const QString& strFolder);
 
 // Whether the path is the data folder or a folder above it.
 bool HoldsDataFolder(const QString& strLocalPath);

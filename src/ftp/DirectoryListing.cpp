@@ -3,6 +3,7 @@
 #include "foundation/FolderEntries.h"
 #include "foundation/ListingDate.h"
 #include "foundation/Wildcard.h"
+#include "ftp/DataFolderGuard.h"
 #include "ftp/PathText.h"
 #include "ftp/VirtualFileSystem.h"
 
@@ -75,16 +76,24 @@ public:
 
     // Names alone need no look-up of the entry.
     bool NeedsStatus() const { return !m_Options.bNamesOnly; }
+    // Only the perm fact asks what the account may do with an entry.
+    bool NeedsRights() const { return m_Options.bFacts && (m_Options.facts & MLST_PERM) != 0; }
+    // Written in front of every name from now on.
+    void SetPathInFront(const QByteArray& path) { m_PathInFront = path; }
 
-    // The line of an entry that Shows, or of a virtual directory.
-    void AddEntry(QByteArrayView name, const EntryStatus& status)
+    // The line of an entry that Shows, or of a virtual directory; `pRights`
+    // is the account folder whose rights the entry has, for the perm fact.
+    void AddEntry(QByteArrayView name, const EntryStatus& status, const CDirectory* pRights = nullptr)
     {
-        if (!m_Options.bNamesOnly) {
+        if (m_Options.bFacts) {
+            AppendMlstFacts(m_Options.facts, status, pRights, m_Text);
+        } else if (!m_Options.bNamesOnly) {
             m_Text += status.bFolder ? "drwx------ 1 user group " : "-rwx------ 1 user group ";
             AppendSize(status.nSize);
             // An entry whose time cannot be read counts as changed just now.
             m_Dates.Append(status.bTimeKnown ? status.nChangedMs : m_Dates.NowMs(), m_Text);
         }
+        m_Text += m_PathInFront;
         m_Text += name;
         m_Text += "\r\n";
     }
@@ -105,17 +114,36 @@ private:
     const CTypeFilter m_TypeFilter;
     QByteArray& m_Text;
     CListingDateFormatter m_Dates;
+    QByteArray m_PathInFront;
 };
 
 // Entries are looked up only when they are shown and their line needs it:
-// the look-up is most of the cost of a listing.
-void ListFolder(const QString& strFolder, const QString& strPattern, ListingWriter& writer)
+// the look-up is most of the cost of a listing. A file has the rights of
+// the folder; a subfolder has those too, unless the account configures it
+// with rights of its own. The server's own files show, but grant nothing.
+void ListFolder(const CVirtualFileSystem& fileSystem, const QString& strFolder, const QString& strPattern,
+                ListingWriter& writer)
 {
+    const CDirectory* pFolderRights = writer.NeedsRights() ? fileSystem.RightsFolderOf(strFolder) : nullptr;
+    const bool bDataFolder = writer.NeedsRights() && IsDataFolder(strFolder);
     CFolderEntries entries(strFolder);
     while (entries.Next()) {
         const QString& strName = entries.NameText();
-        if ((strPattern.isEmpty() || MatchSearchPattern(strName, strPattern)) && writer.Shows(strName))
-            writer.AddEntry(entries.Name(), writer.NeedsStatus() ? entries.Status() : EntryStatus());
+        if ((!strPattern.isEmpty() && !MatchSearchPattern(strName, strPattern)) || !writer.Shows(strName))
+            continue;
+        if (!writer.NeedsStatus()) {
+            writer.AddEntry(entries.Name(), EntryStatus());
+            continue;
+        }
+        const EntryStatus status = entries.Status();
+        const CDirectory* pRights = pFolderRights;
+        if (status.bFolder && writer.NeedsRights()) {
+            if (const CDirectory* pOwn = fileSystem.ConfiguredFolder(JoinPath(strFolder, strName)))
+                pRights = pOwn;
+        } else if (bDataFolder && IsServerFileName(strName)) {
+            pRights = nullptr;
+        }
+        writer.AddEntry(entries.Name(), status, pRights);
     }
 }
 
@@ -129,8 +157,24 @@ void ListVirtualDirectories(const CVirtualFileSystem& fileSystem, ListingWriter&
             continue;
         const EntryStatus folder = StatusOfPath(directory.m_strDir);
         if (folder.bFolder)
-            writer.AddEntry(directory.m_strAlias.toUtf8(), folder);
+            writer.AddEntry(directory.m_strAlias.toUtf8(), folder, &directory);
     }
+}
+
+// What LIST shows of a path: a folder, or else a single file.
+int CheckListedPath(const CVirtualFileSystem& fileSystem, const QString& strPath, QString& strLocal)
+{
+    const int nAccess = fileSystem.CheckDirectoryAccess(strPath, FTP_LIST, strLocal);
+    return nAccess == ACCESS_DIR_NOT_FOUND ? fileSystem.CheckFileAccess(strPath, FTP_LIST, strLocal) : nAccess;
+}
+
+// The names of a folder follow the path as the client gave it ("sub",
+// "sub/", "/"), so that they name the same entries from where it is.
+QByteArray PathInFront(const QString& strGivenPath)
+{
+    if (strGivenPath.isEmpty() || strGivenPath == u'.')
+        return {};
+    return WithTrailingSlash(strGivenPath).toUtf8();
 }
 
 } // namespace
@@ -173,18 +217,31 @@ bool MatchSearchPattern(const QString& strName, const QString& strPattern)
     return strPattern.endsWith(".*"_L1) && !strName.contains(u'.') && MatchGlob(strName, strPattern.chopped(2));
 }
 
+bool ListOptionsShowHidden(const QString& strArgument)
+{
+    bool bInOption = false;
+    for (qsizetype i = 0; i < strArgument.size(); ++i) {
+        const QChar character = strArgument.at(i);
+        if (bInOption) {
+            if (character == u'a' || character == u'A')
+                return true;
+            bInOption = character != u' ';
+        } else {
+            bInOption = character == u'-' && (i == 0 || strArgument.at(i - 1) == u' ');
+        }
+    }
+    return false;
+}
+
 int BuildListingText(const CVirtualFileSystem& fileSystem, const QString& strArgument,
                      const ListingOptions& options, QByteArray& text)
 {
-    QString strPath = strArgument;
+    QString strGivenPath = strArgument;
     QString strPattern;
-    SplitWildcard(strPath, strPattern);
-    if (strPath.isEmpty())
-        strPath = fileSystem.CurrentDirectory();
+    SplitWildcard(strGivenPath, strPattern);
+    const QString strPath = strGivenPath.isEmpty() ? fileSystem.CurrentDirectory() : strGivenPath;
     QString strLocal;
-    int nAccess = fileSystem.CheckDirectoryAccess(strPath, FTP_LIST, strLocal);
-    if (nAccess == ACCESS_DIR_NOT_FOUND)
-        nAccess = fileSystem.CheckFileAccess(strPath, FTP_LIST, strLocal);
+    const int nAccess = CheckListedPath(fileSystem, strPath, strLocal);
     if (nAccess != ACCESS_OK)
         return nAccess;
 
@@ -192,13 +249,56 @@ int BuildListingText(const CVirtualFileSystem& fileSystem, const QString& strArg
     ListingWriter writer(options, fileSystem.User().m_strTypeFilter, text);
     const EntryStatus target = StatusOfPath(strLocal);
     if (target.bFolder) {
-        ListFolder(strLocal, strPattern, writer);
+        if (options.bPathInFront)
+            writer.SetPathInFront(PathInFront(strGivenPath));
+        ListFolder(fileSystem, strLocal, strPattern, writer);
     } else {
         const QString strName = QFileInfo(strLocal).fileName();
         if (writer.Shows(strName))
-            writer.AddEntry(strName.toUtf8(), target);
+            writer.AddEntry((options.bPathInFront ? strGivenPath : strName).toUtf8(), target);
     }
     if ((strPattern.isEmpty() || strPattern == "*"_L1) && IsSameFolder(strLocal, fileSystem.HomeFolder()))
         ListVirtualDirectories(fileSystem, writer);
+    return ACCESS_OK;
+}
+
+int BuildMachineListingText(const CVirtualFileSystem& fileSystem, const QString& strPath,
+                            const ListingOptions& options, QByteArray& text)
+{
+    QString strLocal;
+    const int nAccess = fileSystem.CheckDirectoryAccess(strPath.isEmpty() ? fileSystem.CurrentDirectory() : strPath,
+                                                        FTP_LIST, strLocal);
+    if (nAccess != ACCESS_OK)
+        return nAccess;
+    text.clear();
+    ListingWriter writer(options, fileSystem.User().m_strTypeFilter, text);
+    ListFolder(fileSystem, strLocal, QString(), writer);
+    if (IsSameFolder(strLocal, fileSystem.HomeFolder()))
+        ListVirtualDirectories(fileSystem, writer);
+    return ACCESS_OK;
+}
+
+int BuildMachineEntry(const CVirtualFileSystem& fileSystem, const QString& strPath, const ListingOptions& options,
+                      QByteArray& entry)
+{
+    QString strLocal;
+    const int nAccess =
+        CheckListedPath(fileSystem, strPath.isEmpty() ? fileSystem.CurrentDirectory() : strPath, strLocal);
+    if (nAccess != ACCESS_OK)
+        return nAccess == ACCESS_DENIED ? ACCESS_DENIED : ACCESS_NOT_FOUND;
+    QString strVirtual;
+    fileSystem.GetVirtualPath(strLocal, strVirtual);
+    QByteArray text;
+    ListingWriter writer(options, fileSystem.User().m_strTypeFilter, text);
+    const EntryStatus status = StatusOfPath(strLocal);
+    if (status.bFolder) {
+        writer.AddEntry(strVirtual.toUtf8(), status, fileSystem.RightsFolderOf(strLocal));
+    } else {
+        if (!writer.Shows(QFileInfo(strLocal).fileName()))
+            return ACCESS_NOT_FOUND;
+        writer.AddEntry(strVirtual.toUtf8(), status, fileSystem.RightsFolderOf(CutLastSegment(strLocal)));
+    }
+    text.chop(2); // the line end
+    entry = text;
     return ACCESS_OK;
 }

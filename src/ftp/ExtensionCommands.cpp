@@ -1,6 +1,7 @@
 // The commands that only a session with EnableExtensions runs: MODE, STRU
 // and ALLO as RFC 959 has them, EPSV and EPRT of RFC 2428 for IPv4, HASH
-// and OPTS HASH. MFMT sits beside MDTM in FileInfoCommands.cpp.
+// and OPTS HASH. MFMT sits beside MDTM in FileInfoCommands.cpp, MLSD, MLST
+// and OPTS MLST in MachineListCommands.cpp.
 #include "ftp/ControlSocket.h"
 
 #include "ftp/CommandArgument.h"
@@ -60,6 +61,7 @@ bool CControlSocket::RunExtensionCommand(const QString& strCommand, const QStrin
         {"ALLO"_L1, true, &CControlSocket::DoAllo}, {"EPSV"_L1, false, &CControlSocket::DoEpsv},
         {"EPRT"_L1, true, &CControlSocket::DoEprt}, {"MFMT"_L1, true, &CControlSocket::DoMfmt},
         {"HASH"_L1, true, &CControlSocket::DoHash}, {"OPTS"_L1, false, &CControlSocket::DoOpts},
+        {"MLSD"_L1, false, &CControlSocket::DoMlsd}, {"MLST"_L1, false, &CControlSocket::DoMlst},
     };
     for (const Extension& extension : extensions) {
         if (strCommand != extension.word)
@@ -165,10 +167,15 @@ void CControlSocket::DoHash(const QString& strArgument)
 }
 
 // OPTS HASH names the session's algorithm, OPTS HASH name chooses one;
-// every other option stays unknown, as without the extensions.
+// OPTS MLST chooses facts; every other option stays unknown, as without the
+// extensions.
 void CControlSocket::DoOpts(const QString& strArgument)
 {
     const QStringList words = strArgument.split(u' ');
+    if (words.front() == "MLST"_L1) {
+        DoOptsMlst(words.mid(1).join(u' '));
+        return;
+    }
     if (words.front() != "HASH"_L1) {
         DoNotImplemented(strArgument);
         return;

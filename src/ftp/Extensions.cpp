@@ -19,13 +19,15 @@ QString HashFeature(HashAlgorithm eChosen)
 
 } // namespace
 
-QString FeatReply(bool bEnableUtf8, std::optional<HashAlgorithm> extensionsHash)
+QString FeatReply(bool bEnableUtf8, std::optional<HashAlgorithm> extensionsHash, const QString& strMlstFeature)
 {
     QStringList features = {u"CLNT"_s, u"MDTM"_s, u"SITE"_s, u"SIZE"_s, u"XCRC"_s};
     if (bEnableUtf8)
         features.append(u"UTF8"_s);
     if (extensionsHash)
         features.append({u"EPRT"_s, u"EPSV"_s, HashFeature(*extensionsHash), u"MFMT"_s, u"REST STREAM"_s});
+    if (!strMlstFeature.isEmpty())
+        features.append(strMlstFeature);
     features.sort();
     QString text = u"211-Extensions supported\r\n"_s;
     for (const QString& strFeature : std::as_const(features))

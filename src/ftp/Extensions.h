@@ -13,9 +13,11 @@
 // session may switch to UTF-8; the list names only what the server really
 // runs, so a client that reads it falls back cleanly for anything else.
 // `extensionsHash`, given when the session runs the extensions, adds them,
-// with the session's HASH algorithm marked. The features are in alphabetical
-// order.
-QString FeatReply(bool bEnableUtf8, std::optional<HashAlgorithm> extensionsHash = std::nullopt);
+// with the session's HASH algorithm marked, and `strMlstFeature` (the MLST
+// line with the session's facts) when given. The features are in
+// alphabetical order.
+QString FeatReply(bool bEnableUtf8, std::optional<HashAlgorithm> extensionsHash = std::nullopt,
+                  const QString& strMlstFeature = QString());
 
 // The file an XCRC argument names: the text between the first double quote
 // and the next one (or the end) when there is a quote, so that start and end

@@ -20,11 +20,21 @@ void CControlSocket::DoNlst(const QString& strArgument)
     SendDirectoryListing(strArgument, true);
 }
 
-bool CControlSocket::BuildDirectoryListing(const QString& strArgument, QByteArray& text, bool bNamesOnly)
+// With the extensions, "-a" shows hidden entries whatever the setting says,
+// and NLST names follow the argument's path.
+ListingOptions CControlSocket::SessionListingOptions(const QString& strArgument, bool bNamesOnly) const
 {
-    const ListingOptions options{.bNamesOnly = bNamesOnly,
-                                 .bShowHiddenFiles = Server().GetShowHiddenFiles(),
-                                 .bUtc = Server().GetTimeFormat() == 1};
+    ListingOptions options;
+    options.bNamesOnly = bNamesOnly;
+    options.bShowHiddenFiles = Server().GetShowHiddenFiles() || (m_bExtensions && ListOptionsShowHidden(strArgument));
+    options.bUtc = Server().GetTimeFormat() == 1;
+    options.bPathInFront = m_bExtensions && bNamesOnly;
+    return options;
+}
+
+bool CControlSocket::BuildDirectoryListing(const QString& strArgument, const ListingOptions& options,
+                                           QByteArray& text)
+{
     switch (BuildListingText(FileSystem(), strArgument, options, text)) {
     case ACCESS_OK:
         return true;
@@ -37,13 +47,17 @@ bool CControlSocket::BuildDirectoryListing(const QString& strArgument, QByteArra
     }
 }
 
-// Path problems are answered before any data connection is made. A failed
-// data connection leaves the session idle, as a failed download does.
 void CControlSocket::SendDirectoryListing(const QString& strArgument, bool bNamesOnly)
 {
     QByteArray text;
-    if (!BuildDirectoryListing(StripListOptions(strArgument), text, bNamesOnly))
-        return;
+    if (BuildDirectoryListing(StripListOptions(strArgument), SessionListingOptions(strArgument, bNamesOnly), text))
+        SendListingText(text);
+}
+
+// Path problems are answered before any data connection is made. A failed
+// data connection leaves the session idle, as a failed download does.
+void CControlSocket::SendListingText(const QByteArray& text)
+{
     if (!OpenTransferConnection(u"150 Opening ASCII mode data connection for directory list."_s, STATUS_LIST))
         return;
     if (text.isEmpty()) {

@@ -46,7 +46,8 @@ void CControlSocket::DoMsg(const QString& strArgument)
 
 void CControlSocket::DoFeat(const QString&)
 {
-    SendResponse(m_bExtensions ? FeatReply(m_bEnableUtf8, m_eHashAlgorithm) : FeatReply(m_bEnableUtf8));
+    SendResponse(m_bExtensions ? FeatReply(m_bEnableUtf8, m_eHashAlgorithm, MlstFeature(m_MlstFacts))
+                               : FeatReply(m_bEnableUtf8));
 }
 
 // A file that cannot be read gives 0.

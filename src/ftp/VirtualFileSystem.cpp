@@ -174,15 +174,28 @@ bool CVirtualFileSystem::HasRight(const CDirectory& directory, int nRight)
 
 bool CVirtualFileSystem::HasPermission(const QString& strLocalPath, int nRight) const
 {
+    const CDirectory* pRights = RightsFolderOf(strLocalPath);
+    return pRights && HasRight(*pRights, nRight);
+}
+
+const CDirectory* CVirtualFileSystem::RightsFolderOf(const QString& strLocalPath) const
+{
     if (HasNul(strLocalPath) || !IsInsideAccountFolders(strLocalPath))
-        return false;
+        return nullptr;
     for (QStringView path = strLocalPath; !path.isEmpty(); path = ParentFolder(path)) {
-        for (const CDirectory& directory : m_User.m_DirectoryArray) {
-            if (!directory.m_strDir.isEmpty() && IsSameFolder(path, directory.m_strDir))
-                return HasRight(directory, nRight);
-        }
+        if (const CDirectory* pDirectory = ConfiguredFolder(path))
+            return pDirectory;
     }
-    return false;
+    return nullptr;
+}
+
+const CDirectory* CVirtualFileSystem::ConfiguredFolder(QStringView localPath) const
+{
+    for (const CDirectory& directory : m_User.m_DirectoryArray) {
+        if (!directory.m_strDir.isEmpty() && IsSameFolder(localPath, directory.m_strDir))
+            return &directory;
+    }
+    return nullptr;
 }
 
 bool CVirtualFileSystem::IsVirtualDirectoryRoot(const QString& strLocalPath) const

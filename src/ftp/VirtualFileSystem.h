@@ -65,6 +65,14 @@ public:
     // Whether the nearest configured folder at or above the path grants the
     // right; never for a path outside the account's folders.
     bool HasPermission(const QString& strLocalPath, int nRight) const;
+    // The folder of the account whose rights the path has (the one
+    // HasPermission asks); null outside the account's folders.
+    const CDirectory* RightsFolderOf(const QString& strLocalPath) const;
+    // The folder of the account configured at exactly this path; null when
+    // none is, and the path has the rights of a folder above it.
+    const CDirectory* ConfiguredFolder(QStringView localPath) const;
+    // Whether a folder of the account grants one of the six rights.
+    static bool HasRight(const CDirectory& directory, int nRight);
     // Whether the path is the folder of one of the virtual directories.
     bool IsVirtualDirectoryRoot(const QString& strLocalPath) const;
     // Whether the path lies at or below one of the account's folders,
@@ -90,7 +98,6 @@ private:
     const CDirectory* FindHome() const;
     const CDirectory* FindAlias(QStringView alias) const;
     QString ParentForDotDot(const QString& strLocalPath, const QString& strHome) const;
-    static bool HasRight(const CDirectory& directory, int nRight);
 
     CUser m_User;
     QString m_strCurrentDir; // always begins with "/"

@@ -139,9 +139,11 @@ def read_trace_log(path):
 class TarvexServer:
     """One tarvexd process with a temporary data folder and home folder."""
 
-    def __init__(self, tarvexd, settings=None):
+    def __init__(self, tarvexd, settings=None, environment=None):
         self.tarvexd = str(tarvexd)
         self.settings = dict(TEST_SETTINGS, **(settings or {}))
+        # Variables the server runs with besides the test's own (TZ).
+        self.environment = dict(os.environ, **(environment or {}))
         self.root = Path(tempfile.mkdtemp(prefix="tarvex-clients-"))
         self.data_dir = self.root / "data"
         self.home = self.root / "home"
@@ -185,7 +187,7 @@ class TarvexServer:
         with open(self.log_path, "ab") as log:
             self.process = subprocess.Popen(
                 [self.tarvexd, "--data-dir", str(self.data_dir), "--port", str(self.port)],
-                stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+                stdin=subprocess.DEVNULL, stdout=log, stderr=log, env=self.environment)
         deadline = time.monotonic() + START_SECONDS
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
@@ -252,12 +254,13 @@ class ServerTestCase(unittest.TestCase):
 
     tarvexd = None  # set by main()
     settings = None
+    server_environment = None
 
     @classmethod
     def setUpClass(cls):
         if cls.tarvexd is None:
             raise unittest.SkipTest("no --tarvexd given")
-        cls.server = TarvexServer(cls.tarvexd, cls.settings).start()
+        cls.server = TarvexServer(cls.tarvexd, cls.settings, cls.server_environment).start()
 
     @classmethod
     def tearDownClass(cls):

@@ -137,6 +137,7 @@ private slots:
         QTest::newRow("OPTS rest upper-cased")
             << u"OPTS utf8 on please"_s << true << u"UTF8"_s << u"ON PLEASE"_s;
         QTest::newRow("SITE OPTS") << u"SITE OPTS utf8 off"_s << true << u"UTF8"_s << u"OFF"_s;
+        QTest::newRow("OPTS MLST stays OPTS") << u"OPTS mlst type;size;"_s << true << u"OPTS"_s << u"MLST TYPE;SIZE;"_s;
     }
 
     void parse()

@@ -1,6 +1,7 @@
 // The commands and replies of EnableExtensions (MODE, STRU, ALLO, EPSV,
 // EPRT, MFMT, HASH, OPTS HASH, FEAT, MKD's path, MDTM in UTC) over real
 // sockets, and that with the setting off every reply stays as before.
+// MLSD, MLST and the listing options: tst_listingextensions.cpp.
 #include "TransferSession.h"
 
 #include <QFileInfo>
@@ -123,6 +124,10 @@ private slots:
             {u"HASH a.txt"_s, strUnknown},
             {u"OPTS HASH"_s, strUnknown},
             {u"OPTS HASH SHA-1"_s, strUnknown},
+            {u"MLSD"_s, strUnknown},
+            {u"MLST a.txt"_s, strUnknown},
+            {u"OPTS MLST type;size;"_s, strUnknown},
+            {u"OPTS MLST"_s, strUnknown},
             {u"MKD new"_s, u"257 Directory created successfully."_s},
             {u"MDTM 20200102110405 a.txt"_s, u"213 Command successful."_s},
             {u"MDTM a.txt"_s, u"213 20200102110405.000"_s},
@@ -163,7 +168,8 @@ private slots:
                                                  {u"OPTS HASH md5"_s, u"200 MD5"_s},
                                                  {u"OPTS HASH SHA-512"_s, u"504 Unknown hash algorithm."_s},
                                                  {u"OPTS HASH"_s, u"200 MD5"_s},
-                                                 {u"OPTS MLST size"_s, strUnknown}};
+                                                 {u"OPTS MLST size"_s, u"200 MLST OPTS size;"_s},
+                                                 {u"OPTS SOMETHING else"_s, strUnknown}};
         QTest::newRow("HASH") << QList<Exchange>{
             {u"HASH pub/readme.txt"_s,
              u"213 SHA-256 0-9 84d89877f0d4041efb6bf91a16f0248f2fd573e6af05c19f96bedb9f882f7882 pub/readme.txt"_s},
@@ -212,16 +218,18 @@ private slots:
         QCOMPARE(ModifiedUtc(u"home/pub/readme.txt"_s), utcTime);
     }
 
+    // The session's HASH algorithm and MLST facts are starred.
     void featListsTheExtensions()
     {
-        const auto feat = [](const QString& strHash) {
+        const auto feat = [](const QString& strHash, const QString& strMlst) {
             return Lines({u"211-Extensions supported"_s, u" CLNT"_s, u" EPRT"_s, u" EPSV"_s, u" HASH "_s + strHash,
-                          u" MDTM"_s, u" MFMT"_s, u" REST STREAM"_s, u" SITE"_s, u" SIZE"_s, u" XCRC"_s,
-                          u"211 END"_s});
+                          u" MDTM"_s, u" MFMT"_s, u" MLST "_s + strMlst, u" REST STREAM"_s, u" SITE"_s, u" SIZE"_s,
+                          u" XCRC"_s, u"211 END"_s});
         };
-        Converse({{u"FEAT"_s, feat(u"SHA-256*;SHA-1;MD5;CRC32"_s)},
+        Converse({{u"FEAT"_s, feat(u"SHA-256*;SHA-1;MD5;CRC32"_s, u"type*;size*;modify*;perm*;unique*;"_s)},
                   {u"OPTS HASH CRC32"_s, u"200 CRC32"_s},
-                  {u"FEAT"_s, feat(u"SHA-256;SHA-1;MD5;CRC32*"_s)}});
+                  {u"OPTS MLST type;modify;"_s, u"200 MLST OPTS type;modify;"_s},
+                  {u"FEAT"_s, feat(u"SHA-256;SHA-1;MD5;CRC32*"_s, u"type*;size;modify*;perm;unique;"_s)}});
     }
 
     void downloadOverEpsvAndEprt()

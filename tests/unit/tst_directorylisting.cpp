@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QFile>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,6 +139,27 @@ private slots:
         QFETCH(QString, argument);
         QFETCH(QString, stripped);
         QCOMPARE(StripListOptions(argument), stripped);
+    }
+
+    void listOptionsShowHidden_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("showHidden");
+        QTest::newRow("-a") << u"-a"_s << true;
+        QTest::newRow("-la before a path") << u"-la /pub"_s << true;
+        QTest::newRow("-A") << u"-A"_s << true;
+        QTest::newRow("second option word") << u"-l -a"_s << true;
+        QTest::newRow("-l") << u"-l /pub"_s << false;
+        QTest::newRow("a in a name") << u"/a-a"_s << false;
+        QTest::newRow("a in a path after an option") << u"-l /data"_s << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void listOptionsShowHidden()
+    {
+        QFETCH(QString, argument);
+        QFETCH(bool, showHidden);
+        QCOMPARE(ListOptionsShowHidden(argument), showHidden);
     }
 
     void splitWildcard_data()
@@ -295,6 +317,19 @@ private slots:
         QCOMPARE(strUtc, FileLine(u"at1403.txt"_s, 5, changed, true) + u"\r\n"_s);
         QVERIFY(strLocal.contains(u" 14:03 at1403.txt"_s));
         QVERIFY(strUtc.contains(u" 06:03 at1403.txt"_s));
+    }
+
+    // A file dated some months ahead shows its year, not a time that would
+    // read as last year's.
+    void futureDateShowsItsYear()
+    {
+        const QDateTime changed(QDate::currentDate().addDays(150), QTime(12, 0), Qt::LocalTime);
+        MakeFile(u"ahead/next.txt"_s, 5, changed);
+        CUser user = m_User;
+        user.m_DirectoryArray = {Folder(Local(u"ahead"_s), QString(), true)};
+        const QString strExpected = u" %1 %2 next.txt\r\n"_s.arg(QLocale::c().toString(changed.date(), u"MMM dd"_s),
+                                                                QString::number(changed.date().year()));
+        QCOMPARE(Listing(QString(), {}, &user).right(strExpected.size()), strExpected);
     }
 
     // The size field is 14 wide; a longer number follows the fixed text at

@@ -70,8 +70,14 @@ private slots:
         // measuring the age would make it 351 days.
         QTest::newRow("age measured before the UTC shift")
             << PLUS_EIGHT << exactly350.addSecs(-20 * 3600) << true << u" Jun 29 16:00 "_s;
-        QTest::newRow("future time is recent")
-            << PLUS_EIGHT << now.addSecs(400 * DAY) << false << u" Jul 20 20:00 "_s;
+        QTest::newRow("far future shows its year")
+            << PLUS_EIGHT << now.addSecs(400 * DAY) << false << u" Jul 20 2027 "_s;
+        QTest::newRow("next month shows its year")
+            << PLUS_EIGHT << Utc(2026, 7, 15, 4, 0) << false << u" Jul 15 2026 "_s;
+        QTest::newRow("two hours ahead shows its year")
+            << PLUS_EIGHT << now.addSecs(2 * 3600) << true << u" Jun 15 2026 "_s;
+        QTest::newRow("minutes ahead count as now")
+            << PLUS_EIGHT << now.addSecs(30 * 60) << true << u" Jun 15 12:30 "_s;
 
         QTest::newRow("old, local year") << PLUS_EIGHT << Utc(2024, 12, 31, 20, 0) << false << u" Jan 01 2025 "_s;
         QTest::newRow("old, UTC year") << PLUS_EIGHT << Utc(2024, 12, 31, 20, 0) << true << u" Dec 31 2024 "_s;
