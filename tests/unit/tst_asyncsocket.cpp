@@ -96,19 +96,33 @@ struct CConnectedPair
     CProbeSocket server;
     CProbeSocket client;
 
-    bool Open()
+    bool Open(CAsyncSocket::Family eListener = CAsyncSocket::Family::IPv4,
+              CAsyncSocket::Family eClient = CAsyncSocket::Family::IPv4, const QString& strServer = kLoopback)
     {
         listener.onAccept = [this](CProbeSocket& self) { self.Accept(server); };
         QString strAddress;
         quint16 nPort = 0;
-        if (!listener.Create(0) || !listener.Listen(5) || !listener.GetSockName(strAddress, nPort))
+        if (!listener.Create(0, false, eListener) || !listener.Listen(5) || !listener.GetSockName(strAddress, nPort))
             return false;
-        if (!client.Socket() || !client.Connect(kLoopback, nPort))
+        if (!client.Socket(eClient) || !client.Connect(strServer, nPort))
             return false;
         return QTest::qWaitFor([this] { return server.IsOpen() && client.nConnects == 1; }, 5000)
             && client.nConnectError == 0;
     }
 };
+
+// Whether this machine has the IPv6 loopback address to test with.
+bool HasIPv6Loopback()
+{
+    const int nSocket = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool bBound = nSocket >= 0 && bind(nSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (nSocket >= 0)
+        close(nSocket);
+    return bBound;
+}
 
 double ThreadCpuSeconds()
 {
@@ -168,6 +182,8 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(CAsyncSocket::Family)
+
 class TestAsyncSocket : public QObject
 {
     Q_OBJECT
@@ -197,6 +213,70 @@ private slots:
         QTRY_COMPARE(pair.server.received, QByteArray("hello"));
         QVERIFY(pair.server.SendAll("world"));
         QTRY_COMPARE(pair.client.received, QByteArray("world"));
+    }
+
+    // Each family's texts, and an IPv4 client of a dual-stack listener given
+    // by its own dotted address on both ends rather than as ::ffff:127.0.0.1.
+    void familiesAndTheirAddresses_data()
+    {
+        using Family = CAsyncSocket::Family;
+        QTest::addColumn<Family>("listener");
+        QTest::addColumn<Family>("client");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("IPv6") << Family::IPv6 << Family::IPv6 << QStringLiteral("::1");
+        QTest::newRow("dual stack, IPv6 client") << Family::DualStack << Family::IPv6 << QStringLiteral("::1");
+        QTest::newRow("dual stack, IPv4 client") << Family::DualStack << Family::IPv4 << kLoopback;
+        QTest::newRow("IPv6 spelt out") << Family::IPv6 << Family::IPv6 << QStringLiteral("0:0:0:0:0:0:0:1");
+    }
+
+    void familiesAndTheirAddresses()
+    {
+        QFETCH(CAsyncSocket::Family, listener);
+        QFETCH(CAsyncSocket::Family, client);
+        QFETCH(QString, server);
+        if (!HasIPv6Loopback())
+            QSKIP("no IPv6 loopback address");
+        CConnectedPair pair;
+        QVERIFY(pair.Open(listener, client, server));
+        const QString strExpected = client == CAsyncSocket::Family::IPv4 ? kLoopback : QStringLiteral("::1");
+        QString strPeer, strLocal, strClientPeer, strClientLocal;
+        quint16 nPort = 0;
+        QVERIFY(pair.server.GetPeerName(strPeer, nPort));
+        QVERIFY(pair.server.GetSockName(strLocal, nPort));
+        QVERIFY(pair.client.GetPeerName(strClientPeer, nPort));
+        QVERIFY(pair.client.GetSockName(strClientLocal, nPort));
+        QCOMPARE(strPeer, strExpected);
+        QCOMPARE(strLocal, strExpected);
+        QCOMPARE(strClientPeer, strExpected);
+        QCOMPARE(strClientLocal, strExpected);
+        QCOMPARE(pair.client.Send("v6", 2), qint64(2));
+        QTRY_COMPARE(pair.server.received, QByteArray("v6"));
+    }
+
+    // An IPv6 socket takes no IPv4 client, and each family connects only to
+    // addresses of its own.
+    void familiesStayApart()
+    {
+        if (!HasIPv6Loopback())
+            QSKIP("no IPv6 loopback address");
+        CProbeSocket listener;
+        QString strAddress;
+        quint16 nPort = 0;
+        QVERIFY(listener.Create(0, false, CAsyncSocket::Family::IPv6) && listener.Listen(5)
+                && listener.GetSockName(strAddress, nPort));
+        QCOMPARE(strAddress, QStringLiteral("::"));
+        CProbeSocket ipv4;
+        QVERIFY(ipv4.Socket());
+        QVERIFY(ipv4.Connect(kLoopback, nPort));
+        QTRY_COMPARE(ipv4.nConnects, 1);
+        QCOMPARE(ipv4.nConnectError, int(ECONNREFUSED));
+        QCOMPARE(listener.nAccepts, 0);
+        QVERIFY(!ipv4.Socket() || !ipv4.Connect(QStringLiteral("::1"), nPort));
+        QCOMPARE(ipv4.GetLastError(), int(EINVAL));
+        CProbeSocket ipv6;
+        QVERIFY(ipv6.Socket(CAsyncSocket::Family::IPv6));
+        QVERIFY(!ipv6.Connect(kLoopback, nPort));
+        QCOMPARE(ipv6.GetLastError(), int(EINVAL));
     }
 
     // A connection that waits while accept notification is off is reported
