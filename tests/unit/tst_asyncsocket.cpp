@@ -1,5 +1,6 @@
 #include "foundation/AsyncSocket.h"
 #include "foundation/ThreadLoop.h"
+#include "support/IPv6Loopback.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -110,19 +111,6 @@ struct CConnectedPair
             && client.nConnectError == 0;
     }
 };
-
-// Whether this machine has the IPv6 loopback address to test with.
-bool HasIPv6Loopback()
-{
-    const int nSocket = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
-    address.sin6_addr = in6addr_loopback;
-    const bool bBound = nSocket >= 0 && bind(nSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (nSocket >= 0)
-        close(nSocket);
-    return bBound;
-}
 
 double ThreadCpuSeconds()
 {
