@@ -144,6 +144,15 @@ public:
         return match.hasMatch() ? quint16(match.captured(2).toInt() * 256 + match.captured(3).toInt()) : 0;
     }
 
+    // The port of a "229 Entering Extended Passive Mode (|||port|)" reply; 0
+    // when the reply has another form.
+    static quint16 extendedPassivePort(const QString& reply)
+    {
+        static const QRegularExpression form(QStringLiteral("^229 Entering Extended Passive Mode \\(\\|\\|\\|(\\d+)\\|\\)$"));
+        const QRegularExpressionMatch match = form.match(reply);
+        return match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+    }
+
     // "PORT 127,0,0,1,p1,p2" for a port of this machine.
     static QString portCommand(quint16 port)
     {

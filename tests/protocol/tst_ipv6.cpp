@@ -30,14 +30,6 @@ const QString strInvalid = u"501 Syntax error: Invalid parameter."_s;
 const QString strEprtDone = u"200 EPRT command successful."_s;
 const QString strSiteDone = u"200 SITE command successful."_s;
 
-// "229 Entering Extended Passive Mode (|||port|)"; 0 for any other reply.
-quint16 ExtendedPassivePort(const QString& strReply)
-{
-    static const QRegularExpression form(u"^229 Entering Extended Passive Mode \\(\\|\\|\\|(\\d+)\\|\\)$"_s);
-    const QRegularExpressionMatch match = form.match(strReply);
-    return match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Exchange>)
@@ -76,7 +68,7 @@ private:
     QByteArray DownloadOverEpsv(FtpTestClient& client, const QString& strCommand)
     {
         DataChannel data;
-        const quint16 nPort = ExtendedPassivePort(client.command(u"EPSV"_s));
+        const quint16 nPort = DataChannel::extendedPassivePort(client.command(u"EPSV"_s));
         if (nPort == 0 || !data.connectTo(nPort, "::1") || !client.command(strCommand).startsWith(u"150 "_s))
             return "<no transfer>";
         const QByteArray received = data.readAll();
@@ -209,7 +201,7 @@ private slots:
         QCOMPARE(client.readReply(), strComplete);
 
         DataChannel upload;
-        const quint16 nPassivePort = ExtendedPassivePort(client.command(u"EPSV 2"_s));
+        const quint16 nPassivePort = DataChannel::extendedPassivePort(client.command(u"EPSV 2"_s));
         QVERIFY(nPassivePort != 0 && upload.connectTo(nPassivePort, "::1"));
         QCOMPARE(client.command(u"STOR up.txt"_s), strOpening);
         QVERIFY(upload.sendAll("over IPv6"));
@@ -321,7 +313,7 @@ private slots:
         Harness().SetEnableExtensions(true);
         FtpTestClient control;
         QVERIFY(Login(control, ipv6));
-        const quint16 nPort = ExtendedPassivePort(control.command(u"EPSV"_s));
+        const quint16 nPort = DataChannel::extendedPassivePort(control.command(u"EPSV"_s));
         QVERIFY(nPort != 0);
         DataChannel stranger;
         const bool bStrangerConnected = stranger.connectTo(nPort, ipv6 ? "127.0.0.1" : "127.0.0.2");
