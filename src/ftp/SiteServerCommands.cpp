@@ -62,8 +62,8 @@ QString SiteWho(const QString&, CFTPServer& server)
     return SiteListReply(u" Users currently online:"_s, body);
 }
 
-// A user name, or a dotted address for every connection from it; answered
-// alike whether or not anything matched.
+// A user name, or an address (dotted or IPv6) for every connection from it;
+// answered alike whether or not anything matched.
 QString SiteKick(const QString& strArgument, CFTPServer& server)
 {
     server.KickUser(strArgument);

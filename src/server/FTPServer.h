@@ -202,7 +202,8 @@ public:
     CConnectThread* FindThread(unsigned nThreadId) const;
     void DisconnectThread(unsigned nThreadId);
     // Ends every connection of a user name, or of a client address when the
-    // text is a dotted IPv4 address; case is ignored.
+    // text is a dotted IPv4 address or an IPv6 address (in any spelling);
+    // case is ignored.
     void KickUser(const QString& strUserOrAddress);
     // Appends "user\taddress\tconnect time\tstatus\r\n" per connection.
     void GetOnlineUsersList(QString& text) const;
