@@ -154,10 +154,15 @@ private slots:
             QVERIFY(guesser.expectAfter(u"USER bob"_s, 331));
             QVERIFY(guesser.expectAfter(u"PASS wrong"_s, 530));
         }
-        QStringList failed;
-        for (const CLoginAttempts::CLoginAttempt& attempt : Session().Server().GetLoginAttempts())
-            failed << attempt.m_strIPAddress;
-        QCOMPARE(failed, (QStringList{u"127.0.0.1"_s, u"::1"_s}));
+        // A failure is counted on the main thread, by the time its client
+        // could send another line.
+        const auto failed = [this] {
+            QStringList addresses;
+            for (const CLoginAttempts::CLoginAttempt& attempt : Session().Server().GetLoginAttempts())
+                addresses << attempt.m_strIPAddress;
+            return addresses;
+        };
+        QTRY_COMPARE(failed(), (QStringList{u"127.0.0.1"_s, u"::1"_s}));
     }
 
     // IPv4 clients of the dual-stack socket share one count, as on the IPv4
@@ -294,37 +299,24 @@ private slots:
         QCOMPARE(extended.command(u"PASV"_s).left(32), u"227 Entering Passive Mode (127,0"_s);
     }
 
-    // EPSV's socket takes the transfer only from the client's address: for
-    // an IPv4 client of the dual-stack socket not from another 127.x address,
-    // for an IPv6 client not over IPv4 (loopback has no second IPv6
-    // address to try).
-    void epsvRefusesAnotherPeer_data()
-    {
-        QTest::addColumn<bool>("ipv6");
-        QTest::addColumn<QByteArray>("client");
-        QTest::newRow("IPv4 client") << false << QByteArray("127.0.0.1");
-        QTest::newRow("IPv6 client") << true << QByteArray("::1");
-    }
-
+    // EPSV's socket for an IPv4 client of the dual-stack socket takes the
+    // transfer only from the client's address, not from another 127.x one.
+    // (Loopback has no second IPv6 address to try; an IPv6 session's socket
+    // is IPv6 only, which the socket tests show.)
     void epsvRefusesAnotherPeer()
     {
-        QFETCH(bool, ipv6);
-        QFETCH(QByteArray, client);
         Harness().SetEnableExtensions(true);
         FtpTestClient control;
-        QVERIFY(Login(control, ipv6));
+        QVERIFY(Login(control, false));
         const quint16 nPort = DataChannel::extendedPassivePort(control.command(u"EPSV"_s));
         QVERIFY(nPort != 0);
         DataChannel stranger;
-        const bool bStrangerConnected = stranger.connectTo(nPort, ipv6 ? "127.0.0.1" : "127.0.0.2");
-        QCOMPARE(bStrangerConnected, !ipv6); // an IPv6-only socket refuses IPv4 at once
+        QVERIFY(stranger.connectTo(nPort, "127.0.0.2"));
         QCOMPARE(control.command(u"RETR pub/readme.txt"_s), strOpening);
-        if (bStrangerConnected) {
-            QCOMPARE(stranger.readAll(), QByteArray());
-            QVERIFY(stranger.closed());
-        }
+        QCOMPARE(stranger.readAll(), QByteArray());
+        QVERIFY(stranger.closed());
         DataChannel data;
-        QVERIFY(data.connectTo(nPort, client.constData()));
+        QVERIFY(data.connectTo(nPort));
         QCOMPARE(data.readAll(), QByteArray("0123456789"));
         QCOMPARE(control.readReply(), strComplete);
     }

@@ -241,29 +241,55 @@ private slots:
         QTRY_COMPARE(pair.server.received, QByteArray("v6"));
     }
 
-    // An IPv6 socket takes no IPv4 client, and each family connects only to
-    // addresses of its own.
+    // An IPv6 socket leaves the IPv4 side of its port free, so it takes no
+    // IPv4 client; a dual-stack socket holds both sides. (Another socket's
+    // bind tells, where a connect could reach somebody else's listener.)
+    void familiesStayApart_data()
+    {
+        using Family = CAsyncSocket::Family;
+        QTest::addColumn<Family>("family");
+        QTest::addColumn<bool>("ipv4PortFree");
+        QTest::newRow("IPv6") << Family::IPv6 << true;
+        QTest::newRow("dual stack") << Family::DualStack << false;
+    }
+
     void familiesStayApart()
     {
+        QFETCH(CAsyncSocket::Family, family);
+        QFETCH(bool, ipv4PortFree);
         if (!HasIPv6Loopback())
             QSKIP("no IPv6 loopback address");
         CProbeSocket listener;
         QString strAddress;
         quint16 nPort = 0;
-        QVERIFY(listener.Create(0, false, CAsyncSocket::Family::IPv6) && listener.Listen(5)
-                && listener.GetSockName(strAddress, nPort));
+        QVERIFY(listener.Create(0, false, family) && listener.Listen(5) && listener.GetSockName(strAddress, nPort));
         QCOMPARE(strAddress, QStringLiteral("::"));
         CProbeSocket ipv4;
-        QVERIFY(ipv4.Socket());
-        QVERIFY(ipv4.Connect(kLoopback, nPort));
-        QTRY_COMPARE(ipv4.nConnects, 1);
-        QCOMPARE(ipv4.nConnectError, int(ECONNREFUSED));
+        QCOMPARE(ipv4.Create(nPort), ipv4PortFree);
+        if (!ipv4PortFree) {
+            QCOMPARE(ipv4.GetLastError(), int(EADDRINUSE));
+            return;
+        }
+        // Bound but not listening, the IPv4 side refuses.
+        CProbeSocket client;
+        QVERIFY(client.Socket() && client.Connect(kLoopback, nPort));
+        QTRY_COMPARE(client.nConnects, 1);
+        QCOMPARE(client.nConnectError, int(ECONNREFUSED));
         QCOMPARE(listener.nAccepts, 0);
-        QVERIFY(!ipv4.Socket() || !ipv4.Connect(QStringLiteral("::1"), nPort));
+    }
+
+    // Each family connects only to addresses of its own.
+    void connectTakesItsOwnFamily()
+    {
+        if (!HasIPv6Loopback())
+            QSKIP("no IPv6 loopback address");
+        CProbeSocket ipv4;
+        QVERIFY(ipv4.Socket());
+        QVERIFY(!ipv4.Connect(QStringLiteral("::1"), 5000));
         QCOMPARE(ipv4.GetLastError(), int(EINVAL));
         CProbeSocket ipv6;
         QVERIFY(ipv6.Socket(CAsyncSocket::Family::IPv6));
-        QVERIFY(!ipv6.Connect(kLoopback, nPort));
+        QVERIFY(!ipv6.Connect(kLoopback, 5000));
         QCOMPARE(ipv6.GetLastError(), int(EINVAL));
     }
 
