@@ -241,37 +241,27 @@ private slots:
         QTRY_COMPARE(pair.server.received, QByteArray("v6"));
     }
 
-    // An IPv6 socket leaves the IPv4 side of its port free, so it takes no
-    // IPv4 client; a dual-stack socket holds both sides. (Another socket's
-    // bind tells, where a connect could reach somebody else's listener.)
-    void familiesStayApart_data()
-    {
-        using Family = CAsyncSocket::Family;
-        QTest::addColumn<Family>("family");
-        QTest::addColumn<bool>("ipv4PortFree");
-        QTest::newRow("IPv6") << Family::IPv6 << true;
-        QTest::newRow("dual stack") << Family::DualStack << false;
-    }
-
+    // An IPv6 socket leaves the IPv4 side of its port alone, so it takes no
+    // IPv4 client; a dual-stack socket needs both sides. The IPv4 side is
+    // this test's own socket, bound first, so nobody else's socket can
+    // answer there.
     void familiesStayApart()
     {
-        QFETCH(CAsyncSocket::Family, family);
-        QFETCH(bool, ipv4PortFree);
         if (!HasIPv6Loopback())
             QSKIP("no IPv6 loopback address");
-        CProbeSocket listener;
+        CProbeSocket ipv4;
         QString strAddress;
         quint16 nPort = 0;
-        QVERIFY(listener.Create(0, false, family) && listener.Listen(5) && listener.GetSockName(strAddress, nPort));
+        QVERIFY(ipv4.Create(0) && ipv4.GetSockName(strAddress, nPort));
+        CProbeSocket dualStack;
+        QVERIFY(!dualStack.Create(nPort, false, CAsyncSocket::Family::DualStack));
+        QCOMPARE(dualStack.GetLastError(), int(EADDRINUSE));
+
+        CProbeSocket listener;
+        QVERIFY(listener.Create(nPort, false, CAsyncSocket::Family::IPv6) && listener.Listen(5));
+        QVERIFY(listener.GetSockName(strAddress, nPort));
         QCOMPARE(strAddress, QStringLiteral("::"));
-        CProbeSocket ipv4;
-        QCOMPARE(ipv4.Create(nPort), ipv4PortFree);
-        if (!ipv4PortFree) {
-            QCOMPARE(ipv4.GetLastError(), int(EADDRINUSE));
-            return;
-        }
-        // Bound but not listening, the IPv4 side refuses.
-        CProbeSocket client;
+        CProbeSocket client; // meets the bound, unlistened IPv4 socket
         QVERIFY(client.Socket() && client.Connect(kLoopback, nPort));
         QTRY_COMPARE(client.nConnects, 1);
         QCOMPARE(client.nConnectError, int(ECONNREFUSED));
