@@ -135,15 +135,15 @@ void CAddIPDlg::SetRangeShown(bool bShown)
 
 void CAddIPDlg::SetIPv6Shown(bool bIPv6)
 {
-    for (QWidget* pIPv4Widget : {static_cast<QWidget*>(m_pStartLabel), m_pStartRow,
-                                 static_cast<QWidget*>(m_pRange)})
-        pIPv4Widget->setVisible(!bIPv6);
+    const QList<QWidget*> ipv4Widgets{m_pStartLabel, m_pStartRow, m_pRange};
+    const QList<QWidget*> ipv6Widgets{m_pIPv6Label, m_pIPv6Edit, m_pIPv6Hint};
+    for (QWidget* pWidget : ipv4Widgets)
+        pWidget->setVisible(!bIPv6);
+    for (QWidget* pWidget : ipv6Widgets)
+        pWidget->setVisible(bIPv6);
     const bool bEndShown = !bIPv6 && m_pRange->isChecked();
     m_pEndLabel->setVisible(bEndShown);
     m_pEndRow->setVisible(bEndShown);
-    for (QWidget* pIPv6Widget : {static_cast<QWidget*>(m_pIPv6Label), static_cast<QWidget*>(m_pIPv6Edit),
-                                 static_cast<QWidget*>(m_pIPv6Hint)})
-        pIPv6Widget->setVisible(bIPv6);
     if (bIPv6)
         m_pIPv6Edit->setFocus();
     else

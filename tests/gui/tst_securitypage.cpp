@@ -234,7 +234,8 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("stored");
         QTest::newRow("one address in two spellings")
-            << QStringList{u"2001:DB8:0::1"_s, u"2001:db8::1"_s} << QStringList{u"2001:db8::1|2001:db8::1"_s}
+            << QStringList{u"2001:DB8:0::1"_s, u"2001:db8::1"_s}
+            << QStringList{u"2001:db8::1|2001:db8::1"_s}
             << QStringList{u"2001:db8::1 2001:db8::1"_s};
         QTest::newRow("range") << QStringList{u" 2001:db8::1-2001:db8::FF "_s}
                                << QStringList{u"2001:db8::1|2001:db8::ff"_s}
@@ -300,8 +301,10 @@ private slots:
         QTest::addColumn<bool>("ipv6");
         QTest::addColumn<QString>("box"); // the IPv6 box
         QTest::newRow("IPv6 address") << u"2001:db8::1 2001:db8::1"_s << true << u"2001:db8::1"_s;
-        QTest::newRow("IPv6 range") << u"2001:db8::1 2001:db8::ff"_s << true << u"2001:db8::1-2001:db8::ff"_s;
-        QTest::newRow("IPv6 prefix") << u"2001:db8::/32 2001:db8::/32"_s << true << u"2001:db8::/32"_s;
+        QTest::newRow("IPv6 range")
+            << u"2001:db8::1 2001:db8::ff"_s << true << u"2001:db8::1-2001:db8::ff"_s;
+        QTest::newRow("IPv6 prefix")
+            << u"2001:db8::/32 2001:db8::/32"_s << true << u"2001:db8::/32"_s;
         QTest::newRow("IPv4 address") << u"10.0.0.1 10.0.0.1"_s << false << QString();
     }
 
@@ -326,7 +329,8 @@ private slots:
             seen.bIPv6BoxShown = ipv6Box.isVisible();
             seen.bPartsShown = part.isVisible();
             seen.box = ipv6Box.text();
-            Child<QRadioButton>(dialog, seen.bIPv6Chosen ? u"ipv4Choice"_s : u"ipv6Choice"_s).click();
+            Child<QRadioButton>(dialog, seen.bIPv6Chosen ? u"ipv4Choice"_s : u"ipv6Choice"_s)
+                .click();
             seen.bPartsShownAfter = part.isVisible();
             seen.bIPv6BoxShownAfter = ipv6Box.isVisible();
             return int(QDialog::Rejected);
@@ -367,7 +371,8 @@ private slots:
         QVERIFY(filter().UpdateIPList({u"2001:DB8:0::1 2001:db8::1"_s}));
         page().AddIPAddress(u"2001:db8::1"_s);
         page().AddIPAddress(u"2001:db8::2"_s);
-        QCOMPARE(filter().GetIPList(), (QStringList{u"2001:DB8:0::1 2001:db8::1"_s, u"2001:db8::2 2001:db8::2"_s}));
+        QCOMPARE(filter().GetIPList(),
+                 (QStringList{u"2001:DB8:0::1 2001:db8::1"_s, u"2001:db8::2 2001:db8::2"_s}));
     }
 
     // In mode 1 a typed wildcard refuses the clients it matches, and only
