@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -35,16 +36,16 @@ bool IsWouldBlock(int nError)
     return nError == EAGAIN || nError == EWOULDBLOCK;
 }
 
-sockaddr* AsGeneric(sockaddr_in& address)
+template <typename Address>
+sockaddr* AsGeneric(Address& address)
 {
     return reinterpret_cast<sockaddr*>(&address);
 }
 
 // Written out by hand: inet_ntop formats through sprintf, a measurable part
 // of taking a passive data connection.
-void ToDottedText(const sockaddr_in& address, QString& rAddress, quint16& rPort)
+QString DottedText(quint32 nAddress)
 {
-    const quint32 nAddress = ntohl(address.sin_addr.s_addr);
     char text[INET_ADDRSTRLEN];
     char* pNext = text;
     for (int nShift = 24; nShift >= 0; nShift -= 8) {
@@ -56,8 +57,40 @@ void ToDottedText(const sockaddr_in& address, QString& rAddress, quint16& rPort)
         *pNext++ = char('0' + nByte % 10);
         *pNext++ = '.';
     }
-    rAddress = QString::fromLatin1(text, pNext - text - 1);
-    rPort = ntohs(address.sin_port);
+    return QString::fromLatin1(text, pNext - text - 1);
+}
+
+// A mapped IPv4 address (::ffff:a.b.c.d) is given as the IPv4 client it
+// stands for, so that the filter, the limits and the trace see one text
+// for one client whichever listener it reached.
+QString IPv6Text(const in6_addr& address)
+{
+    if (IN6_IS_ADDR_V4MAPPED(&address)) {
+        quint32 nAddress = 0;
+        memcpy(&nAddress, address.s6_addr + 12, sizeof nAddress);
+        return DottedText(ntohl(nAddress));
+    }
+    char text[INET6_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET6, &address, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+// False for a family other than the two.
+bool ToAddressText(const sockaddr_storage& address, QString& rAddress, quint16& rPort)
+{
+    if (address.ss_family == AF_INET) {
+        const auto& ipv4 = reinterpret_cast<const sockaddr_in&>(address);
+        rAddress = DottedText(ntohl(ipv4.sin_addr.s_addr));
+        rPort = ntohs(ipv4.sin_port);
+        return true;
+    }
+    if (address.ss_family == AF_INET6) {
+        const auto& ipv6 = reinterpret_cast<const sockaddr_in6&>(address);
+        rAddress = IPv6Text(ipv6.sin6_addr);
+        rPort = ntohs(ipv6.sin6_port);
+        return true;
+    }
+    return false;
 }
 
 bool GetIntOption(int nSocket, int nOption, int& rValue)
@@ -112,15 +145,33 @@ CAsyncSocket::~CAsyncSocket()
     Close();
 }
 
-bool CAsyncSocket::Socket()
+// IPV6_V6ONLY is set either way, since the system's default
+// (net.ipv6.bindv6only) may be either.
+bool CAsyncSocket::Socket(Family eFamily)
 {
     Close();
-    m_nSocket = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    return m_nSocket >= 0 || Fail();
+    m_nFamily = eFamily == Family::IPv4 ? AF_INET : AF_INET6;
+    m_nSocket = socket(m_nFamily, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_nSocket < 0)
+        return Fail();
+    const int v6Only = eFamily == Family::IPv6 ? 1 : 0;
+    if (m_nFamily == AF_INET6 && setsockopt(m_nSocket, IPPROTO_IPV6, IPV6_V6ONLY, &v6Only, sizeof v6Only) != 0) {
+        Fail();
+        Close();
+        return false;
+    }
+    return true;
 }
 
 bool CAsyncSocket::Bind(quint16 nPort)
 {
+    if (m_nFamily == AF_INET6) {
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_any;
+        address.sin6_port = htons(nPort);
+        return bind(m_nSocket, AsGeneric(address), sizeof address) == 0 || Fail();
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -128,9 +179,9 @@ bool CAsyncSocket::Bind(quint16 nPort)
     return bind(m_nSocket, AsGeneric(address), sizeof address) == 0 || Fail();
 }
 
-bool CAsyncSocket::Create(quint16 nPort, bool bReuseAddress)
+bool CAsyncSocket::Create(quint16 nPort, bool bReuseAddress, Family eFamily)
 {
-    if (!Socket())
+    if (!Socket(eFamily))
         return false;
     const int on = 1;
     const bool bCreated =
@@ -157,7 +208,7 @@ void CAsyncSocket::SetAcceptNotification(bool bOn)
 
 int CAsyncSocket::AcceptDescriptor(QString* pPeerAddress)
 {
-    sockaddr_in address{};
+    sockaddr_storage address{};
     socklen_t length = sizeof address;
     const int nAccepted = RetryOnInterrupt(
         [&] { return accept4(m_nSocket, AsGeneric(address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC); });
@@ -168,9 +219,7 @@ int CAsyncSocket::AcceptDescriptor(QString* pPeerAddress)
     if (!pPeerAddress)
         return nAccepted;
     quint16 nPort = 0;
-    if (address.sin_family == AF_INET)
-        ToDottedText(address, *pPeerAddress, nPort);
-    else
+    if (!ToAddressText(address, *pPeerAddress, nPort))
         pPeerAddress->clear();
     return nAccepted;
 }
@@ -186,16 +235,30 @@ bool CAsyncSocket::Accept(CAsyncSocket& connected)
 
 bool CAsyncSocket::Connect(const QString& strAddress, quint16 nPort)
 {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(nPort);
-    if (inet_pton(AF_INET, strAddress.toLatin1().constData(), &address.sin_addr) != 1) {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    const QByteArray text = strAddress.toLatin1();
+    int nParsed = 0;
+    if (m_nFamily == AF_INET6) {
+        auto& ipv6 = reinterpret_cast<sockaddr_in6&>(address);
+        ipv6.sin6_family = AF_INET6;
+        ipv6.sin6_port = htons(nPort);
+        nParsed = inet_pton(AF_INET6, text.constData(), &ipv6.sin6_addr);
+        length = sizeof ipv6;
+    } else {
+        auto& ipv4 = reinterpret_cast<sockaddr_in&>(address);
+        ipv4.sin_family = AF_INET;
+        ipv4.sin_port = htons(nPort);
+        nParsed = inet_pton(AF_INET, text.constData(), &ipv4.sin_addr);
+        length = sizeof ipv4;
+    }
+    if (nParsed != 1) {
         m_nLastError = EINVAL;
         return false;
     }
     // Interrupted by a signal, the attempt goes on in the background just as
     // an EINPROGRESS one does.
-    if (connect(m_nSocket, AsGeneric(address), sizeof address) != 0 && errno != EINPROGRESS && errno != EINTR)
+    if (connect(m_nSocket, AsGeneric(address), length) != 0 && errno != EINPROGRESS && errno != EINTR)
         return Fail();
     SetMode(Mode::Connecting);
     return true;
@@ -310,22 +373,16 @@ bool CAsyncSocket::SetTcpFlag(int nOption, bool bOn)
 
 bool CAsyncSocket::GetPeerName(QString& rAddress, quint16& rPort) const
 {
-    sockaddr_in address{};
+    sockaddr_storage address{};
     socklen_t length = sizeof address;
-    if (getpeername(m_nSocket, AsGeneric(address), &length) != 0 || address.sin_family != AF_INET)
-        return false;
-    ToDottedText(address, rAddress, rPort);
-    return true;
+    return getpeername(m_nSocket, AsGeneric(address), &length) == 0 && ToAddressText(address, rAddress, rPort);
 }
 
 bool CAsyncSocket::GetSockName(QString& rAddress, quint16& rPort) const
 {
-    sockaddr_in address{};
+    sockaddr_storage address{};
     socklen_t length = sizeof address;
-    if (getsockname(m_nSocket, AsGeneric(address), &length) != 0 || address.sin_family != AF_INET)
-        return false;
-    ToDottedText(address, rAddress, rPort);
-    return true;
+    return getsockname(m_nSocket, AsGeneric(address), &length) == 0 && ToAddressText(address, rAddress, rPort);
 }
 
 int CAsyncSocket::Detach()

@@ -8,10 +8,15 @@
 #include <functional>
 #include <memory>
 
-// A non-blocking IPv4 TCP socket whose events arrive as virtual
-// notifications on the thread that owns it, one after another, dispatched by
-// that thread's event loop (or by a nested wait on it). Error codes are errno
-// values; 0 means success.
+// A non-blocking TCP socket whose events arrive as virtual notifications on
+// the thread that owns it, one after another, dispatched by that thread's
+// event loop (or by a nested wait on it). Error codes are errno values; 0
+// means success.
+//
+// Addresses are texts: IPv4 dotted ("10.0.0.1"), IPv6 compressed in lower
+// case as inet_ntop writes it ("2001:db8::1"). An IPv4 client that reaches a
+// dual-stack socket arrives as ::ffff:a.b.c.d and is given as a.b.c.d, so a
+// client has one address text whichever socket it came through.
 //
 // Ownership and threads: the owning thread is the one that called Listen,
 // Connect, Accept into this object or Attach; only that thread may use the
@@ -44,12 +49,17 @@ public:
     CAsyncSocket(const CAsyncSocket&) = delete;
     CAsyncSocket& operator=(const CAsyncSocket&) = delete;
 
+    // IPv6 sockets take IPv6 peers only; a dual-stack one is an IPv6 socket
+    // that takes IPv4 peers too.
+    enum class Family { IPv4, IPv6, DualStack };
+
     // A new unbound TCP socket (close-on-exec, non-blocking).
-    bool Socket();
-    // Binds to nPort on all local addresses; 0 lets the system choose a port.
+    bool Socket(Family eFamily = Family::IPv4);
+    // Binds to nPort on all local addresses of the socket's family; 0 lets
+    // the system choose a port.
     bool Bind(quint16 nPort);
     // Socket, then SO_REUSEADDR when asked, then Bind; closed again on failure.
-    bool Create(quint16 nPort = 0, bool bReuseAddress = false);
+    bool Create(quint16 nPort = 0, bool bReuseAddress = false, Family eFamily = Family::IPv4);
     bool Listen(int nBacklog);
     // While off, the listening socket held now does not report waiting
     // connections (OnAccept): clients still connect, and the system holds
@@ -59,16 +69,17 @@ public:
 
     // Takes a waiting connection; -1 with GetLastError (EAGAIN when none
     // waits). The descriptor is close-on-exec and non-blocking, and keeps
-    // urgent bytes inline only when this listener does. The peer's dotted
-    // IPv4 address goes to pPeerAddress when given (it comes with the accept).
+    // urgent bytes inline only when this listener does. The peer's address
+    // goes to pPeerAddress when given (it comes with the accept).
     int AcceptDescriptor(QString* pPeerAddress = nullptr);
     // Takes a waiting connection into `connected` (closed first), whose
     // events then arrive on the calling thread.
     bool Accept(CAsyncSocket& connected);
 
-    // Starts connecting to a dotted IPv4 address. True when the attempt is
-    // under way: OnConnect reports how it ended. False (with GetLastError)
-    // when it failed at once, for example EINVAL for a malformed address.
+    // Starts connecting to an address of the socket's family. True when the
+    // attempt is under way: OnConnect reports how it ended. False (with
+    // GetLastError) when it failed at once, for example EINVAL for a
+    // malformed address.
     bool Connect(const QString& strAddress, quint16 nPort);
 
     // Bytes read (> 0); 0 when the peer has closed; -1 on error, EAGAIN when
@@ -160,6 +171,7 @@ private:
     void FinishConnect();
 
     int m_nSocket = -1;
+    int m_nFamily = 0; // AF_INET or AF_INET6 after Socket, for Bind and Connect
     int m_nLastError = 0;
     Mode m_eMode = Mode::Idle;
     bool m_bEndOfStream = false; // the peer's end or an error was seen

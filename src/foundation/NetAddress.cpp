@@ -27,6 +27,31 @@ bool MatchDottedPattern(const QString& address, const QString& pattern)
     return true;
 }
 
+std::optional<IPv6Bytes> ParseIPv6Address(QStringView text)
+{
+    // Every spelling of an IPv6 address holds a colon, so a dotted IPv4 text
+    // is turned away before the conversion; a NUL would end the text early
+    // for inet_pton and let what follows it pass unread.
+    if (!text.contains(u':') || text.contains(QChar(0)))
+        return std::nullopt;
+    IPv6Bytes address{};
+    if (inet_pton(AF_INET6, text.toLatin1().constData(), address.data()) != 1)
+        return std::nullopt;
+    return address;
+}
+
+QString IPv6AddressText(const IPv6Bytes& address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET6, address.data(), text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+bool IsIPv6AddressText(QStringView text)
+{
+    return ParseIPv6Address(text).has_value();
+}
+
 bool IsPrivateAddress(const QString& address)
 {
     if (address.isEmpty() || address.compare(u"127.0.0.1"_s, Qt::CaseInsensitive) == 0)

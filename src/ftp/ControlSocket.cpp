@@ -237,7 +237,7 @@ void CControlSocket::ProcessCommand(const QString& strLine)
         SendResponse(u"530 Please login with USER and PASS."_s);
         return;
     }
-    if (entry.nCode == CMD_UNKNOWN && m_bExtensions && RunExtensionCommand(command->strCommand, command->strArgument))
+    if (entry.nCode == CMD_UNKNOWN && RunExtensionCommand(command->strCommand, command->strArgument))
         return;
     (this->*s_CommandHandlers[entry.nCode])(command->strArgument);
 }

@@ -76,6 +76,9 @@ public:
     CConnectThread* GetThread() const { return m_pThread; }
     int GetStatus() const { return m_nStatus; }
     void SetStatus(int nStatus) { m_nStatus = nStatus; }
+    // The family of the session's data connections: the client's own, so an
+    // IPv4 client that came through the dual-stack listener gets IPv4 ones.
+    CAsyncSocket::Family DataFamily() const;
 
 protected:
     void OnReceive(int nErrorCode) override;
@@ -140,9 +143,10 @@ private:
     // The extensions (ExtensionCommands.cpp; MFMT beside MDTM in
     // FileInfoCommands.cpp; MLSD and MLST below the listings): MODE, STRU,
     // ALLO, EPSV, EPRT, MFMT, HASH, OPTS HASH, MLSD, MLST and OPTS MLST.
-    // Words outside the command table, looked up
-    // only while the extensions are on, so that otherwise they stay unknown
-    // and HELP stays as it is. False when the word is none of them.
+    // Words outside the command table, run only while the extensions are on
+    // (EPSV and EPRT always for an IPv6 session), so that otherwise they stay
+    // unknown and HELP stays as it is. False when the word is none of them or
+    // may not run.
     bool RunExtensionCommand(const QString& strCommand, const QString& strArgument);
     void DoMode(const QString& strArgument);
     void DoStru(const QString& strArgument);
@@ -155,6 +159,10 @@ private:
     // After EPSV ALL every other way to a data connection is refused; true,
     // with the reply sent, when that applies.
     bool RefusedAfterEpsvAll();
+    // The client reached us over IPv6 (TransferCommands.cpp).
+    bool IsIPv6Session() const;
+    // RFC 2428's 522 reply naming the session's own family.
+    QString UnsupportedFamilyReply() const;
     // The digest of the file in hexadecimal; nothing when it cannot be read
     // or ABOR or the end of the session stopped it.
     std::optional<QByteArray> ComputeDigest(const QString& strLocalPath);
@@ -242,6 +250,9 @@ private:
     bool CreateDataConnection();
     bool ConnectActiveDataSocket();
     void DeleteDataSocket();
+    // PASV and PORT carry IPv4 addresses only: true, with the reply sent,
+    // for an IPv6 session, which has EPSV and EPRT instead.
+    bool RefusedOnIPv6Session();
     void DoPort(const QString& strArgument);
     // PORT's and EPRT's address: false, with nothing kept, when it may not
     // be used.

@@ -78,7 +78,7 @@ CDataSocket::PassiveSetup CDataSocket::ListenOnPortRange(int nFirstPort, int nLa
 // listens; the loser's listen fails with address-in-use and it moves on.
 CDataSocket::PortAttempt CDataSocket::TryListenOn(int nPort, int nBacklog)
 {
-    if (!Create(quint16(nPort), true))
+    if (!Create(quint16(nPort), true, m_pControlSocket->DataFamily()))
         return GetLastError() == EADDRINUSE ? PortAttempt::Taken : PortAttempt::CreateFailed;
     SetAcceptNotification(false); // the transfer command turns it on
     if (Listen(nBacklog)) {

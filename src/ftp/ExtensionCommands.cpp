@@ -1,9 +1,11 @@
 // The commands that only a session with EnableExtensions runs: MODE, STRU
-// and ALLO as RFC 959 has them, EPSV and EPRT of RFC 2428 for IPv4, HASH
-// and OPTS HASH. MFMT sits beside MDTM in FileInfoCommands.cpp, MLSD, MLST
-// and OPTS MLST in MachineListCommands.cpp.
+// and ALLO as RFC 959 has them, EPSV and EPRT of RFC 2428, HASH and OPTS
+// HASH. MFMT sits beside MDTM in FileInfoCommands.cpp, MLSD, MLST and OPTS
+// MLST in MachineListCommands.cpp. An IPv6 session runs EPSV and EPRT with
+// the setting off too: they are its only way to a data connection.
 #include "ftp/ControlSocket.h"
 
+#include "foundation/NetAddress.h"
 #include "ftp/CommandArgument.h"
 #include "ftp/VirtualFileSystem.h"
 #include "server/ConnectThread.h"
@@ -20,7 +22,6 @@ namespace {
 
 const QString strInvalidParameter = u"501 Syntax error: Invalid parameter."_s;
 const QString strNotForParameter = u"504 Command not implemented for that parameter."_s;
-const QString strOnlyIpv4 = u"522 Network protocol not supported, use (1)"_s;
 
 // "|1|132.235.1.2|6275|" with any delimiter the first character chooses: the
 // protocol family, the address and the port; nothing unless it has that
@@ -46,6 +47,19 @@ std::optional<QString> DottedIPv4(const QString& strText)
     return QString::fromLatin1(::inet_ntop(AF_INET, &address, text, sizeof text));
 }
 
+// Any spelling of an IPv6 address, written back as the peer's is.
+std::optional<QString> CanonicalIPv6(const QString& strText)
+{
+    const std::optional<IPv6Bytes> address = ParseIPv6Address(strText);
+    return address ? std::optional<QString>(IPv6AddressText(*address)) : std::nullopt;
+}
+
+// Without the extensions only these reach an IPv6 session.
+bool IsDataConnectionExtension(QLatin1StringView word)
+{
+    return word == "EPSV"_L1 || word == "EPRT"_L1;
+}
+
 } // namespace
 
 bool CControlSocket::RunExtensionCommand(const QString& strCommand, const QString& strArgument)
@@ -66,6 +80,8 @@ bool CControlSocket::RunExtensionCommand(const QString& strCommand, const QStrin
     for (const Extension& extension : extensions) {
         if (strCommand != extension.word)
             continue;
+        if (!m_bExtensions && !(IsIPv6Session() && IsDataConnectionExtension(extension.word)))
+            return false;
         if (extension.bHasArguments && strArgument.isEmpty())
             SendResponse(u"501 Syntax error: Invalid number of parameters."_s);
         else
@@ -101,6 +117,14 @@ bool CControlSocket::RefusedAfterEpsvAll()
     return true;
 }
 
+// Family 1 is IPv4, 2 IPv6; a data connection has the family of the control
+// connection.
+QString CControlSocket::UnsupportedFamilyReply() const
+{
+    return IsIPv6Session() ? u"522 Network protocol not supported, use (2)"_s
+                           : u"522 Network protocol not supported, use (1)"_s;
+}
+
 // The reply names no address: the client connects to the one it already
 // talks to, which also spares a NAT the rewriting that PASV needs.
 void CControlSocket::DoEpsv(const QString& strArgument)
@@ -111,12 +135,12 @@ void CControlSocket::DoEpsv(const QString& strArgument)
         SendResponse(u"200 EPSV ALL command successful."_s);
         return;
     }
-    if (strFamily == "2"_L1) {
-        SendResponse(strOnlyIpv4);
+    if (!strFamily.isEmpty() && strFamily != "1"_L1 && strFamily != "2"_L1) {
+        SendResponse(strInvalidParameter);
         return;
     }
-    if (!strFamily.isEmpty() && strFamily != "1"_L1) {
-        SendResponse(strInvalidParameter);
+    if (!strFamily.isEmpty() && strFamily != (IsIPv6Session() ? "2"_L1 : "1"_L1)) {
+        SendResponse(UnsupportedFamilyReply());
         return;
     }
     const std::optional<quint16> nPort = ListenPassive();
@@ -131,13 +155,15 @@ void CControlSocket::DoEprt(const QString& strArgument)
     if (RefusedAfterEpsvAll())
         return;
     const std::optional<QStringList> fields = EprtFields(WithoutTrailingWhiteSpace(strArgument));
-    if (fields && (*fields)[0] != "1"_L1) {
-        SendResponse(strOnlyIpv4);
+    const bool bIPv6 = IsIPv6Session();
+    if (fields && (*fields)[0] != (bIPv6 ? "2"_L1 : "1"_L1)) {
+        SendResponse(UnsupportedFamilyReply());
         return;
     }
     bool bPortRead = false;
     const int nPort = fields ? (*fields)[2].toInt(&bPortRead) : 0;
-    const std::optional<QString> address = fields ? DottedIPv4((*fields)[1]) : std::nullopt;
+    const std::optional<QString> address =
+        !fields ? std::nullopt : bIPv6 ? CanonicalIPv6((*fields)[1]) : DottedIPv4((*fields)[1]);
     const bool bValid = address && bPortRead && nPort > 0 && nPort <= 0xFFFF;
     if (!bValid || !UseActiveAddress(*address, nPort)) {
         SendResponse(strInvalidParameter);

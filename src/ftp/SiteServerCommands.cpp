@@ -7,6 +7,8 @@
 #include "ftp/SiteReplies.h"
 #include "server/FTPServer.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 QString SiteListIP(const QString&, CFTPServer& server)
@@ -17,6 +19,19 @@ QString SiteListIP(const QString&, CFTPServer& server)
     return SiteListReply(u" IP Addresses in IP filter:"_s, body);
 }
 
+namespace {
+
+// An IPv6 entry is found in any spelling, others as written.
+void RemoveSameEntry(QStringList& list, const QString& strEntry)
+{
+    const auto found = std::find_if(list.cbegin(), list.cend(),
+                                    [&strEntry](const QString& listed) { return IsSameIPEntry(listed, strEntry); });
+    if (found != list.cend())
+        list.removeAt(found - list.cbegin());
+}
+
+} // namespace
+
 // The entry is taken as written, without a check of its form beyond what
 // the file must keep; adding one that is listed already moves it to the end.
 QString SiteAddIP(const QString& strArgument, CFTPServer& server)
@@ -25,7 +40,7 @@ QString SiteAddIP(const QString& strArgument, CFTPServer& server)
         return InvalidIPEntryReply(strArgument);
     CSecurityManager& filter = server.GetSecurityManager();
     QStringList list = filter.GetIPList();
-    list.removeOne(strArgument);
+    RemoveSameEntry(list, strArgument);
     list.append(strArgument);
     filter.UpdateIPList(list);
     return SiteSuccessReply();
@@ -35,7 +50,7 @@ QString SiteDelIP(const QString& strArgument, CFTPServer& server)
 {
     CSecurityManager& filter = server.GetSecurityManager();
     QStringList list = filter.GetIPList();
-    list.removeOne(strArgument);
+    RemoveSameEntry(list, strArgument);
     filter.UpdateIPList(list);
     return SiteSuccessReply();
 }
@@ -47,8 +62,8 @@ QString SiteWho(const QString&, CFTPServer& server)
     return SiteListReply(u" Users currently online:"_s, body);
 }
 
-// A user name, or a dotted address for every connection from it; answered
-// alike whether or not anything matched.
+// A user name, or an address (dotted or IPv6) for every connection from it;
+// answered alike whether or not anything matched.
 QString SiteKick(const QString& strArgument, CFTPServer& server)
 {
     server.KickUser(strArgument);

@@ -3,6 +3,7 @@
 #include "ftp/ControlSocket.h"
 
 #include "foundation/MessageLoop.h"
+#include "foundation/NetAddress.h"
 #include "ftp/CommandArgument.h"
 #include "ftp/DataAddress.h"
 #include "ftp/DataSocket.h"
@@ -48,9 +49,27 @@ int CControlSocket::GetTransferSpeed() const
     return m_TransferFigures.GetSpeed(QDateTime::currentSecsSinceEpoch());
 }
 
+bool CControlSocket::IsIPv6Session() const
+{
+    return IsIPv6AddressText(m_pThread->GetRemoteHost());
+}
+
+CAsyncSocket::Family CControlSocket::DataFamily() const
+{
+    return IsIPv6Session() ? Family::IPv6 : Family::IPv4;
+}
+
+bool CControlSocket::RefusedOnIPv6Session()
+{
+    if (!IsIPv6Session())
+        return false;
+    SendResponse(UnsupportedFamilyReply());
+    return true;
+}
+
 void CControlSocket::DoPort(const QString& strArgument)
 {
-    if (RefusedAfterEpsvAll())
+    if (RefusedAfterEpsvAll() || RefusedOnIPv6Session())
         return;
     CPortArgument port;
     if (!ParsePortArgument(strArgument, port) || !UseActiveAddress(port.strAddress, port.nPort)) {
@@ -78,7 +97,7 @@ bool CControlSocket::UseActiveAddress(const QString& strAddress, int nPort)
 
 void CControlSocket::DoPasv(const QString&)
 {
-    if (RefusedAfterEpsvAll())
+    if (RefusedAfterEpsvAll() || RefusedOnIPv6Session())
         return;
     const std::optional<quint16> nPort = ListenPassive();
     if (!nPort)
@@ -156,7 +175,7 @@ bool CControlSocket::ConnectActiveDataSocket()
     }
     DeleteDataSocket();
     m_pDataSocket = std::make_unique<CDataSocket>(this, m_TransferFigures, m_bUtf8);
-    if (!m_pDataSocket->Create(0, true)) {
+    if (!m_pDataSocket->Create(0, true, DataFamily())) {
         SendResponse(strCannotCreateDataSocket);
         return false;
     }

@@ -55,9 +55,16 @@ bool CFTPServer::Start()
     // Address reuse lets a restarted server take its port back while closed
     // connections linger in TIME_WAIT; a port another socket listens on
     // still cannot be taken.
+    //
+    // Both families go through one dual-stack socket rather than two: one
+    // port to bind, so the server either has the port for both families or
+    // does not start, and one accept path. IPv4 clients arrive mapped and
+    // the socket layer gives their dotted address, so they are served
+    // exactly as by the IPv4 socket.
     const int nPort = m_nPort;
+    const auto eFamily = m_bListenIPv6 ? CAsyncSocket::Family::DualStack : CAsyncSocket::Family::IPv4;
     auto pListenSocket = std::make_unique<CListenSocket>(*this);
-    const bool bListening = nPort >= 0 && nPort <= 0xFFFF && pListenSocket->Create(quint16(nPort), true)
+    const bool bListening = nPort >= 0 && nPort <= 0xFFFF && pListenSocket->Create(quint16(nPort), true, eFamily)
         && pListenSocket->Listen(std::max(m_nMaxIPConnections.load(), kMinimumBacklog));
     if (!bListening) {
         AddTraceLine(3, u"[%1] 無法啟動伺服器，通訊埠 %2 已被佔用！"_s.arg(CurrentThreadId()).arg(nPort));

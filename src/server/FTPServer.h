@@ -74,6 +74,9 @@ public:
     // --- Settings ---------------------------------------------------------
     void SetPort(int nPort) { m_nPort = nPort; }
     int GetPort() const { return m_nPort; }
+    // Listen on IPv6 as well as IPv4 from the next Start on.
+    void SetListenIPv6(bool b) { m_bListenIPv6 = b; }
+    bool GetListenIPv6() const { return m_bListenIPv6; }
     // Keeps nMin and the larger of the two as the maximum.
     void SetPassiveRange(int nMin, int nMax);
     void GetPassiveRange(int& nMin, int& nMax) const;
@@ -199,7 +202,8 @@ public:
     CConnectThread* FindThread(unsigned nThreadId) const;
     void DisconnectThread(unsigned nThreadId);
     // Ends every connection of a user name, or of a client address when the
-    // text is a dotted IPv4 address; case is ignored.
+    // text is a dotted IPv4 address or an IPv6 address (in any spelling);
+    // case is ignored.
     void KickUser(const QString& strUserOrAddress);
     // Appends "user\taddress\tconnect time\tstatus\r\n" per connection.
     void GetOnlineUsersList(QString& text) const;
@@ -315,6 +319,7 @@ private:
 
     // Plain numbers and flags: written by the main thread, read anywhere.
     std::atomic<int> m_nPort{21};
+    std::atomic<bool> m_bListenIPv6{false};
     std::atomic<int> m_nPasvMinPort{1024};
     std::atomic<int> m_nPasvMaxPort{65535};
     std::atomic<int> m_nPasvSearchStart{0};

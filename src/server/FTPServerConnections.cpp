@@ -1,5 +1,6 @@
 #include "server/FTPServer.h"
 
+#include "foundation/NetAddress.h"
 #include "server/ConnectThread.h"
 #include "server/EventNames.h"
 #include "server/FTPEventSink.h"
@@ -191,13 +192,17 @@ void CFTPServer::DisconnectThread(unsigned nThreadId)
     AddTraceLine(0, u"[%1] 結束執行緒..."_s.arg(nThreadId));
 }
 
+// An IPv6 address in any spelling is compared in the form the connections'
+// addresses have.
 void CFTPServer::KickUser(const QString& strUserOrAddress)
 {
-    const bool bByAddress = IsDottedAddress(strUserOrAddress);
+    const std::optional<IPv6Bytes> ipv6 = ParseIPv6Address(strUserOrAddress);
+    const bool bByAddress = ipv6 || IsDottedAddress(strUserOrAddress);
+    const QString strWanted = ipv6 ? IPv6AddressText(*ipv6) : strUserOrAddress;
     std::lock_guard lock(m_csThreadList);
     for (CConnectThread* pThread : std::as_const(m_ThreadList)) {
         const QString strKey = bByAddress ? pThread->GetRemoteHost() : pThread->GetUserName();
-        if (strKey.compare(strUserOrAddress, Qt::CaseInsensitive) == 0)
+        if (strKey.compare(strWanted, Qt::CaseInsensitive) == 0)
             pThread->PostQuit();
     }
 }

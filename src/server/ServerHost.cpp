@@ -61,6 +61,7 @@ void CServerHost::ApplySettings()
 {
     const CAppSettings& s = m_Settings;
     m_Server.SetPort(m_nPortOverride.value_or(s.GetInt(kSettings, u"Port")));
+    m_Server.SetListenIPv6(s.GetBool(kSettings, u"ListenIPv6"));
     m_Server.SetPassiveRange(s.GetInt(kSettings, u"MinPassivePort"),
                              s.GetInt(kSettings, u"MaxPassivePort"));
     m_Server.SetAddress(s.GetString(kSettings, u"Address"));

@@ -281,13 +281,15 @@ private:
                ShowAndSave(PageType::Messages, u"guest-messages"_s);
     }
 
-    // The IP filter refusing one address, a range and a network, and the
-    // address dialog adding one address and editing a range.
+    // The IP filter refusing one address, a range, a network and an IPv6
+    // prefix, and the address dialog adding one address, editing a range and
+    // editing the IPv6 prefix.
     bool ShootSecurity()
     {
         CSecurityManager& filter = m_Fixture.Server().GetSecurityManager();
         if (!filter.UpdateIPList({u"203.0.113.45 203.0.113.45"_s, u"198.51.100.1 198.51.100.63"_s,
-                                  u"192.168.*.* 192.168.*.*"_s}))
+                                  u"192.168.*.* 192.168.*.*"_s,
+                                  u"2001:db8:85a3::/48 2001:db8:85a3::/48"_s}))
             return Fail("no IP filter entries");
         m_Fixture.Window().ShowPage(PageType::Security);
         if (auto* pRefuse = m_Fixture.Window().findChild<QRadioButton*>(u"filterMode1"_s))
@@ -297,7 +299,10 @@ private:
         CAddIPDlg adding(CAddIPDlg::Purpose::Add, u"172.16.5.20"_s, {}, &m_Fixture.Window());
         CAddIPDlg editing(CAddIPDlg::Purpose::Edit, u"198.51.100.1"_s, u"198.51.100.63"_s,
                           &m_Fixture.Window());
-        return ShootDialog(adding, u"add-ip"_s) && ShootDialog(editing, u"edit-ip-range"_s);
+        CAddIPDlg editingIPv6(CAddIPDlg::Purpose::Edit, u"2001:db8:85a3::/48"_s,
+                              u"2001:db8:85a3::/48"_s, &m_Fixture.Window());
+        return ShootDialog(adding, u"add-ip"_s) && ShootDialog(editing, u"edit-ip-range"_s) &&
+               ShootDialog(editingIPv6, u"edit-ipv6-prefix"_s);
     }
 
     bool ShootDialog(QDialog& dialog, const QString& name)

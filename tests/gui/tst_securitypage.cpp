@@ -4,11 +4,14 @@
 #include "admin/IPPartEdit.h"
 #include "admin/PageTable.h"
 #include "admin/SecurityPage.h"
+#include "support/IPv6Loopback.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTreeView>
@@ -62,6 +65,25 @@ void QueueTypedEntry(const QString& text)
     CUserPrompts::QueueDialog([text](QDialog& dialog) {
         TypeEntry(dialog, text);
         return int(QDialog::Accepted);
+    });
+}
+
+// Chooses IPv6, types `text` into its box and clicks "確定(&O)", which keeps
+// the dialog open while the text is no IPv6 entry.
+void TypeIPv6Entry(QDialog& dialog, const QString& text)
+{
+    Child<QRadioButton>(dialog, u"ipv6Choice"_s).click();
+    auto& box = Child<QLineEdit>(dialog, u"ipv6Edit"_s);
+    box.clear();
+    QTest::keyClicks(&box, text);
+    Child<QPushButton>(dialog, u"okButton"_s).click();
+}
+
+void QueueTypedIPv6Entry(const QString& text)
+{
+    CUserPrompts::QueueDialog([text](QDialog& dialog) {
+        TypeIPv6Entry(dialog, text);
+        return dialog.result();
     });
 }
 } // namespace
@@ -201,6 +223,156 @@ private slots:
         QCOMPARE(filter().GetIPList(), stored);
         QCOMPARE(storedEntries(), stored);
         QCOMPARE(list().currentIndex().row(), shown.size() - 1);
+    }
+
+    // An IPv6 entry is stored in the server's spelling, so that the page's
+    // duplicate rule holds for every spelling of one address; a prefix is a
+    // row of its own.
+    void typedIPv6EntriesStored_data()
+    {
+        QTest::addColumn<QStringList>("typed"); // one dialog each
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("one address in two spellings")
+            << QStringList{u"2001:DB8:0::1"_s, u"2001:db8::1"_s}
+            << QStringList{u"2001:db8::1|2001:db8::1"_s}
+            << QStringList{u"2001:db8::1 2001:db8::1"_s};
+        QTest::newRow("range") << QStringList{u" 2001:db8::1-2001:db8::FF "_s}
+                               << QStringList{u"2001:db8::1|2001:db8::ff"_s}
+                               << QStringList{u"2001:db8::1 2001:db8::ff"_s};
+        QTest::newRow("prefix, then its address")
+            << QStringList{u"2001:db8::/32"_s, u"2001:db8::"_s}
+            << QStringList{u"2001:db8::/32|2001:db8::/32"_s, u"2001:db8::|2001:db8::"_s}
+            << QStringList{u"2001:db8::/32 2001:db8::/32"_s, u"2001:db8:: 2001:db8::"_s};
+    }
+
+    void typedIPv6EntriesStored()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, stored);
+        startServer();
+        for (const QString& text : typed) {
+            QueueTypedIPv6Entry(text);
+            QVERIFY(m_Fixture.Window().RunCommand(SecurityCommand::AddAddress));
+        }
+        QCOMPARE(rows(), shown);
+        QCOMPARE(storedEntries(), stored);
+        for (const QString& entry : stored) // as stored, each matches its own low end
+            QVERIFY(filter().IsIPInList(entry.section(u' ', 0, 0).section(u'/', 0, 0)));
+    }
+
+    // What the filter would not take as an IPv6 entry is said, and the
+    // dialog stays open to be mended.
+    void malformedIPv6EntryIsSaid_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("prefix too long") << u"2001:db8::/129"_s;
+        QTest::newRow("reversed range") << u"2001:db8::9-2001:db8::1"_s;
+        QTest::newRow("not an address") << u"2001:db8::g"_s;
+        QTest::newRow("IPv4 in the IPv6 box") << u"10.0.0.1"_s;
+        QTest::newRow("empty") << QString();
+    }
+
+    void malformedIPv6EntryIsSaid()
+    {
+        QFETCH(QString, typed);
+        startServer();
+        bool bStayedOpen = false;
+        CUserPrompts::QueueAnswer(QMessageBox::Ok);
+        CUserPrompts::QueueDialog([&](QDialog& dialog) {
+            TypeIPv6Entry(dialog, typed);
+            bStayedOpen = dialog.isVisible() && dialog.result() == 0;
+            TypeIPv6Entry(dialog, u"::1"_s);
+            return dialog.result();
+        });
+        QVERIFY(m_Fixture.Window().RunCommand(SecurityCommand::AddAddress));
+        QVERIFY(bStayedOpen);
+        QCOMPARE(CUserPrompts::AnsweredQuestions().size(), size_t(1));
+        QVERIFY(CUserPrompts::AnsweredQuestions().front().startsWith(u"IPv6 位址格式不正確。"_s));
+        QCOMPARE(storedEntries(), QStringList{u"::1 ::1"_s});
+    }
+
+    // A row of either family opens with its own choice; switching shows
+    // only that family's boxes.
+    void dialogFamily_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("ipv6");
+        QTest::addColumn<QString>("box"); // the IPv6 box
+        QTest::newRow("IPv6 address") << u"2001:db8::1 2001:db8::1"_s << true << u"2001:db8::1"_s;
+        QTest::newRow("IPv6 range")
+            << u"2001:db8::1 2001:db8::ff"_s << true << u"2001:db8::1-2001:db8::ff"_s;
+        QTest::newRow("IPv6 prefix")
+            << u"2001:db8::/32 2001:db8::/32"_s << true << u"2001:db8::/32"_s;
+        QTest::newRow("IPv4 address") << u"10.0.0.1 10.0.0.1"_s << false << QString();
+    }
+
+    void dialogFamily()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, ipv6);
+        QFETCH(QString, box);
+        startServer();
+        QVERIFY(filter().UpdateIPList({entry}));
+        selectRow(0);
+        struct Seen
+        {
+            bool bIPv6Chosen = false, bIPv6BoxShown = false, bPartsShown = false;
+            bool bPartsShownAfter = false, bIPv6BoxShownAfter = false;
+            QString box;
+        } seen;
+        CUserPrompts::QueueDialog([&seen](QDialog& dialog) {
+            auto& ipv6Box = Child<QLineEdit>(dialog, u"ipv6Edit"_s);
+            auto& part = Child<CIPPartEdit>(dialog, u"startPart1"_s);
+            seen.bIPv6Chosen = Child<QRadioButton>(dialog, u"ipv6Choice"_s).isChecked();
+            seen.bIPv6BoxShown = ipv6Box.isVisible();
+            seen.bPartsShown = part.isVisible();
+            seen.box = ipv6Box.text();
+            Child<QRadioButton>(dialog, seen.bIPv6Chosen ? u"ipv4Choice"_s : u"ipv6Choice"_s)
+                .click();
+            seen.bPartsShownAfter = part.isVisible();
+            seen.bIPv6BoxShownAfter = ipv6Box.isVisible();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(m_Fixture.Window().RunCommand(SecurityCommand::EditAddress));
+        QCOMPARE(seen.bIPv6Chosen, ipv6);
+        QCOMPARE(seen.bIPv6BoxShown, ipv6);
+        QCOMPARE(seen.bPartsShown, !ipv6);
+        QCOMPARE(seen.box, box);
+        QCOMPARE(seen.bPartsShownAfter, ipv6);
+        QCOMPARE(seen.bIPv6BoxShownAfter, !ipv6);
+        QCOMPARE(filter().GetIPList(), QStringList{entry}); // cancelled
+    }
+
+    // With ListenIPv6 the window's server takes IPv6 clients, and an IPv6
+    // entry typed on the page refuses them in mode 1, but not IPv4 clients.
+    void ipv6EntryRefusesIPv6Clients()
+    {
+        if (!HasIPv6Loopback())
+            QSKIP("no IPv6 loopback address");
+        startServer(u"ListenIPv6=1\n"_s);
+        QTest::mouseClick(&Child<QRadioButton>(page(), u"filterMode1"_s), Qt::LeftButton);
+        QueueTypedIPv6Entry(u"::/64"_s);
+        QVERIFY(m_Fixture.Window().RunCommand(SecurityCommand::AddAddress));
+        const quint16 nPort = quint16(m_Fixture.Server().GetListeningPort());
+        FtpTestClient ipv6;
+        QVERIFY(ipv6.connectIPv6(nPort));
+        QCOMPARE(ipv6.readReply(), strDenied);
+        FtpTestClient ipv4;
+        QVERIFY2(greeting(ipv4).startsWith(strGreeting), qPrintable(ipv4.lastReply()));
+    }
+
+    // A blocked IPv6 address is listed already when a row starts with it in
+    // any spelling.
+    void blockedIPv6AddressInAnySpelling()
+    {
+        startServer();
+        QVERIFY(filter().UpdateIPList({u"2001:DB8:0::1 2001:db8::1"_s}));
+        page().AddIPAddress(u"2001:db8::1"_s);
+        page().AddIPAddress(u"2001:db8::2"_s);
+        QCOMPARE(filter().GetIPList(),
+                 (QStringList{u"2001:DB8:0::1 2001:db8::1"_s, u"2001:db8::2 2001:db8::2"_s}));
     }
 
     // In mode 1 a typed wildcard refuses the clients it matches, and only

@@ -4,7 +4,8 @@
 // plain non-blocking socket: it connects to a passive port (from any
 // loopback address), or listens for the server's active connection. While it
 // waits it keeps the test thread's events flowing (QTest::qWaitFor), so an
-// in-process server on that thread goes on working.
+// in-process server on that thread goes on working. An address with a colon
+// makes it IPv6 (::1, the only IPv6 loopback address).
 
 #include <QByteArray>
 #include <QRegularExpression>
@@ -13,6 +14,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <netinet/in.h>
 #include <poll.h>
@@ -29,34 +31,34 @@ public:
     DataChannel(const DataChannel&) = delete;
     DataChannel& operator=(const DataChannel&) = delete;
 
-    // Connects to 127.0.0.1:port from `fromAddress` (any 127.x address works
-    // on loopback).
+    // Connects to the loopback address of `fromAddress`'s family (127.0.0.1
+    // or ::1) on `port`, from `fromAddress` (any 127.x address works on
+    // loopback).
     bool connectTo(quint16 port, const char* fromAddress = "127.0.0.1")
     {
         close();
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in local = address(fromAddress, 0);
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+        const Address local = address(fromAddress, 0);
+        m_fd = ::socket(local.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (m_fd < 0 || ::bind(m_fd, local.generic(), local.length) != 0)
             return false;
-        sockaddr_in remote = address("127.0.0.1", port);
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS)
+        const Address remote = address(local.storage.ss_family == AF_INET6 ? "::1" : "127.0.0.1", port);
+        if (::connect(m_fd, remote.generic(), remote.length) != 0 && errno != EINPROGRESS)
             return false;
         return QTest::qWaitFor([this] { return isWritable(); }, DefaultTimeoutMs) && socketError() == 0;
     }
 
-    // Listens on a free port of 127.0.0.1 for an active connection; 0 on
-    // failure.
-    quint16 listen()
+    // Listens on a free port of 127.0.0.1 (or `at`) for an active
+    // connection; 0 on failure.
+    quint16 listen(const char* at = "127.0.0.1")
     {
         close();
-        m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in local = address("127.0.0.1", 0);
-        socklen_t length = sizeof local;
-        if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
+        Address local = address(at, 0);
+        m_listenFd = ::socket(local.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (m_listenFd < 0 || ::bind(m_listenFd, local.generic(), local.length) != 0
             || ::listen(m_listenFd, 1) != 0
-            || ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+            || ::getsockname(m_listenFd, local.generic(), &local.length) != 0)
             return 0;
-        return ntohs(local.sin_port);
+        return local.port();
     }
 
     // Takes the server's connection to the port of listen().
@@ -142,6 +144,15 @@ public:
         return match.hasMatch() ? quint16(match.captured(2).toInt() * 256 + match.captured(3).toInt()) : 0;
     }
 
+    // The port of a "229 Entering Extended Passive Mode (|||port|)" reply; 0
+    // when the reply has another form.
+    static quint16 extendedPassivePort(const QString& reply)
+    {
+        static const QRegularExpression form(QStringLiteral("^229 Entering Extended Passive Mode \\(\\|\\|\\|(\\d+)\\|\\)$"));
+        const QRegularExpressionMatch match = form.match(reply);
+        return match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+    }
+
     // "PORT 127,0,0,1,p1,p2" for a port of this machine.
     static QString portCommand(quint16 port)
     {
@@ -149,12 +160,36 @@ public:
     }
 
 private:
-    static sockaddr_in address(const char* text, quint16 port)
+    struct Address
     {
-        sockaddr_in result{};
-        result.sin_family = AF_INET;
-        result.sin_port = htons(port);
-        ::inet_pton(AF_INET, text, &result.sin_addr);
+        sockaddr_storage storage{};
+        socklen_t length = 0;
+
+        sockaddr* generic() { return reinterpret_cast<sockaddr*>(&storage); }
+        const sockaddr* generic() const { return reinterpret_cast<const sockaddr*>(&storage); }
+        quint16 port() const
+        {
+            return ntohs(storage.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6&>(storage).sin6_port
+                                                       : reinterpret_cast<const sockaddr_in&>(storage).sin_port);
+        }
+    };
+
+    static Address address(const char* text, quint16 port)
+    {
+        Address result;
+        if (std::strchr(text, ':')) {
+            auto& ipv6 = reinterpret_cast<sockaddr_in6&>(result.storage);
+            ipv6.sin6_family = AF_INET6;
+            ipv6.sin6_port = htons(port);
+            ::inet_pton(AF_INET6, text, &ipv6.sin6_addr);
+            result.length = sizeof ipv6;
+        } else {
+            auto& ipv4 = reinterpret_cast<sockaddr_in&>(result.storage);
+            ipv4.sin_family = AF_INET;
+            ipv4.sin_port = htons(port);
+            ::inet_pton(AF_INET, text, &ipv4.sin_addr);
+            result.length = sizeof ipv4;
+        }
         return result;
     }
 

@@ -36,14 +36,6 @@ QString Lines(const QStringList& lines)
     return lines.join("\r\n"_L1);
 }
 
-// "229 Entering Extended Passive Mode (|||port|)"; 0 for any other reply.
-quint16 ExtendedPassivePort(const QString& strReply)
-{
-    static const QRegularExpression form(u"^229 Entering Extended Passive Mode \\(\\|\\|\\|(\\d+)\\|\\)$"_s);
-    const QRegularExpressionMatch match = form.match(strReply);
-    return match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
-}
-
 const QDateTime utcTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
 
 } // namespace
@@ -75,7 +67,7 @@ private:
     QByteArray DownloadOverEpsv(FtpTestClient& client, const QString& strCommand)
     {
         DataChannel data;
-        const quint16 nPort = ExtendedPassivePort(client.command(u"EPSV"_s));
+        const quint16 nPort = DataChannel::extendedPassivePort(client.command(u"EPSV"_s));
         if (nPort == 0 || !data.connectTo(nPort) || client.command(strCommand) != strOpening)
             return "<no transfer>";
         const QByteArray received = data.readAll();
@@ -254,7 +246,7 @@ private slots:
     {
         FtpTestClient client;
         QVERIFY(Session().Login(client));
-        const quint16 nPort = ExtendedPassivePort(client.command(u"EPSV"_s));
+        const quint16 nPort = DataChannel::extendedPassivePort(client.command(u"EPSV"_s));
         QVERIFY(nPort != 0);
         DataChannel stranger;
         QVERIFY(stranger.connectTo(nPort, "127.0.0.2"));

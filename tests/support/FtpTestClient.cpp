@@ -59,15 +59,29 @@ FtpTestClient::~FtpTestClient()
 
 bool FtpTestClient::connect(quint16 port)
 {
-    close();
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_fd < 0)
-        return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+    return connectTo(reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+bool FtpTestClient::connectIPv6(quint16 port)
+{
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(port);
+    address.sin6_addr = in6addr_loopback;
+    return connectTo(reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+bool FtpTestClient::connectTo(const sockaddr* address, unsigned addressLength)
+{
+    close();
+    m_fd = ::socket(address->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_fd < 0)
+        return false;
+    if (::connect(m_fd, address, socklen_t(addressLength)) == 0)
         return true;
     if (errno == EINPROGRESS && waitFor(m_fd, POLLOUT, QDeadlineTimer(DefaultTimeoutMs))) {
         int error = 0;

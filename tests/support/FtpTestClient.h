@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QString>
 
+struct sockaddr;
+
 // A small blocking FTP control-connection client over a plain POSIX socket,
 // for protocol tests that run the server in the same process. While it waits
 // for the server it keeps the calling thread's Qt event loop turning, so a
@@ -23,6 +25,8 @@ public:
 
     // Connects to 127.0.0.1:port. Does not read the greeting.
     bool connect(quint16 port);
+    // The same to [::1]:port.
+    bool connectIPv6(quint16 port);
     void close();
     bool isOpen() const { return m_fd >= 0; }
 
@@ -59,6 +63,7 @@ public:
 private:
     enum class Fill { Data, Closed, TimedOut };
 
+    bool connectTo(const sockaddr* address, unsigned addressLength);
     Fill fillBuffer(const QDeadlineTimer& deadline);
     bool takeLine(QByteArray& line);
 

@@ -1,5 +1,6 @@
 #include "foundation/AsyncSocket.h"
 #include "foundation/ThreadLoop.h"
+#include "support/IPv6Loopback.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -96,14 +97,15 @@ struct CConnectedPair
     CProbeSocket server;
     CProbeSocket client;
 
-    bool Open()
+    bool Open(CAsyncSocket::Family eListener = CAsyncSocket::Family::IPv4,
+              CAsyncSocket::Family eClient = CAsyncSocket::Family::IPv4, const QString& strServer = kLoopback)
     {
         listener.onAccept = [this](CProbeSocket& self) { self.Accept(server); };
         QString strAddress;
         quint16 nPort = 0;
-        if (!listener.Create(0) || !listener.Listen(5) || !listener.GetSockName(strAddress, nPort))
+        if (!listener.Create(0, false, eListener) || !listener.Listen(5) || !listener.GetSockName(strAddress, nPort))
             return false;
-        if (!client.Socket() || !client.Connect(kLoopback, nPort))
+        if (!client.Socket(eClient) || !client.Connect(strServer, nPort))
             return false;
         return QTest::qWaitFor([this] { return server.IsOpen() && client.nConnects == 1; }, 5000)
             && client.nConnectError == 0;
@@ -168,6 +170,8 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(CAsyncSocket::Family)
+
 class TestAsyncSocket : public QObject
 {
     Q_OBJECT
@@ -197,6 +201,86 @@ private slots:
         QTRY_COMPARE(pair.server.received, QByteArray("hello"));
         QVERIFY(pair.server.SendAll("world"));
         QTRY_COMPARE(pair.client.received, QByteArray("world"));
+    }
+
+    // Each family's texts, and an IPv4 client of a dual-stack listener given
+    // by its own dotted address on both ends rather than as ::ffff:127.0.0.1.
+    void familiesAndTheirAddresses_data()
+    {
+        using Family = CAsyncSocket::Family;
+        QTest::addColumn<Family>("listener");
+        QTest::addColumn<Family>("client");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("IPv6") << Family::IPv6 << Family::IPv6 << QStringLiteral("::1");
+        QTest::newRow("dual stack, IPv6 client") << Family::DualStack << Family::IPv6 << QStringLiteral("::1");
+        QTest::newRow("dual stack, IPv4 client") << Family::DualStack << Family::IPv4 << kLoopback;
+        QTest::newRow("IPv6 spelt out") << Family::IPv6 << Family::IPv6 << QStringLiteral("0:0:0:0:0:0:0:1");
+    }
+
+    void familiesAndTheirAddresses()
+    {
+        QFETCH(CAsyncSocket::Family, listener);
+        QFETCH(CAsyncSocket::Family, client);
+        QFETCH(QString, server);
+        if (!HasIPv6Loopback())
+            QSKIP("no IPv6 loopback address");
+        CConnectedPair pair;
+        QVERIFY(pair.Open(listener, client, server));
+        const QString strExpected = client == CAsyncSocket::Family::IPv4 ? kLoopback : QStringLiteral("::1");
+        QString strPeer, strLocal, strClientPeer, strClientLocal;
+        quint16 nPort = 0;
+        QVERIFY(pair.server.GetPeerName(strPeer, nPort));
+        QVERIFY(pair.server.GetSockName(strLocal, nPort));
+        QVERIFY(pair.client.GetPeerName(strClientPeer, nPort));
+        QVERIFY(pair.client.GetSockName(strClientLocal, nPort));
+        QCOMPARE(strPeer, strExpected);
+        QCOMPARE(strLocal, strExpected);
+        QCOMPARE(strClientPeer, strExpected);
+        QCOMPARE(strClientLocal, strExpected);
+        QCOMPARE(pair.client.Send("v6", 2), qint64(2));
+        QTRY_COMPARE(pair.server.received, QByteArray("v6"));
+    }
+
+    // An IPv6 socket leaves the IPv4 side of its port alone, so it takes no
+    // IPv4 client; a dual-stack socket needs both sides. The IPv4 side is
+    // this test's own socket, bound first, so nobody else's socket can
+    // answer there.
+    void familiesStayApart()
+    {
+        if (!HasIPv6Loopback())
+            QSKIP("no IPv6 loopback address");
+        CProbeSocket ipv4;
+        QString strAddress;
+        quint16 nPort = 0;
+        QVERIFY(ipv4.Create(0) && ipv4.GetSockName(strAddress, nPort));
+        CProbeSocket dualStack;
+        QVERIFY(!dualStack.Create(nPort, false, CAsyncSocket::Family::DualStack));
+        QCOMPARE(dualStack.GetLastError(), int(EADDRINUSE));
+
+        CProbeSocket listener;
+        QVERIFY(listener.Create(nPort, false, CAsyncSocket::Family::IPv6) && listener.Listen(5));
+        QVERIFY(listener.GetSockName(strAddress, nPort));
+        QCOMPARE(strAddress, QStringLiteral("::"));
+        CProbeSocket client; // meets the bound, unlistened IPv4 socket
+        QVERIFY(client.Socket() && client.Connect(kLoopback, nPort));
+        QTRY_COMPARE(client.nConnects, 1);
+        QCOMPARE(client.nConnectError, int(ECONNREFUSED));
+        QCOMPARE(listener.nAccepts, 0);
+    }
+
+    // Each family connects only to addresses of its own.
+    void connectTakesItsOwnFamily()
+    {
+        if (!HasIPv6Loopback())
+            QSKIP("no IPv6 loopback address");
+        CProbeSocket ipv4;
+        QVERIFY(ipv4.Socket());
+        QVERIFY(!ipv4.Connect(QStringLiteral("::1"), 5000));
+        QCOMPARE(ipv4.GetLastError(), int(EINVAL));
+        CProbeSocket ipv6;
+        QVERIFY(ipv6.Socket(CAsyncSocket::Family::IPv6));
+        QVERIFY(!ipv6.Connect(kLoopback, 5000));
+        QCOMPARE(ipv6.GetLastError(), int(EINVAL));
     }
 
     // A connection that waits while accept notification is off is reported

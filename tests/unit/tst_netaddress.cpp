@@ -37,6 +37,41 @@ private slots:
         QCOMPARE(MatchDottedPattern(address, pattern), matches);
     }
 
+    // Every spelling gives the same bytes, and writing them back gives the
+    // compressed lower-case form of the socket layer; other texts are not
+    // IPv6 addresses.
+    void ipv6Address_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written"); // empty: not an address
+
+        QTest::newRow("loopback") << u"::1"_s << u"::1"_s;
+        QTest::newRow("upper case, zero group") << u"2001:DB8:0::1"_s << u"2001:db8::1"_s;
+        QTest::newRow("full form") << u"2001:0db8:0000:0000:0000:ff00:0042:8329"_s << u"2001:db8::ff00:42:8329"_s;
+        QTest::newRow("longest zero run compressed") << u"2001:0:0:1:0:0:0:1"_s << u"2001:0:0:1::1"_s;
+        QTest::newRow("mapped IPv4") << u"::FFFF:10.0.0.1"_s << u"::ffff:10.0.0.1"_s;
+        QTest::newRow("all zeros") << u"0:0:0:0:0:0:0:0"_s << u"::"_s;
+        QTest::newRow("dotted IPv4") << u"10.0.0.1"_s << QString();
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("two double colons") << u"1::2::3"_s << QString();
+        QTest::newRow("group too long") << u"12345::1"_s << QString();
+        QTest::newRow("zone") << u"fe80::1%lo"_s << QString();
+        QTest::newRow("brackets") << u"[::1]"_s << QString();
+        QTest::newRow("text after a NUL") << u"::1"_s + QChar(0) + u"x"_s << QString();
+        QTest::newRow("wide character") << u"::\u4E3B"_s << QString();
+    }
+
+    void ipv6Address()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        const std::optional<IPv6Bytes> address = ParseIPv6Address(text);
+        QCOMPARE(address.has_value(), !written.isEmpty());
+        QCOMPARE(IsIPv6AddressText(text), !written.isEmpty());
+        if (address)
+            QCOMPARE(IPv6AddressText(*address), written);
+    }
+
     void isPrivateAddress_data()
     {
         QTest::addColumn<QString>("address");

@@ -161,6 +161,142 @@ private slots:
         QCOMPARE(manager.IsIPInList(address), expected);
     }
 
+    // IPv6 entries compare as numbers, so any spelling of an address is that
+    // address; an entry of one family never matches an address of the other.
+    void ipv6Entries_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("expected");
+
+        QTest::newRow("single") << u"2001:db8::1"_s << u"2001:db8::1"_s << true;
+        QTest::newRow("single, other address") << u"2001:db8::1"_s << u"2001:db8::10"_s << false;
+        QTest::newRow("upper case and zeros") << u"2001:DB8:0::1"_s << u"2001:db8::1"_s << true;
+        QTest::newRow("written out in full") << u"2001:0db8:0000:0000:0000:0000:0000:0001"_s << u"2001:db8::1"_s
+                                             << true;
+        QTest::newRow("page form") << u"2001:db8::1 2001:DB8::1"_s << u"2001:db8::1"_s << true;
+        for (const QChar separator : u"|,;- "_s) {
+            const QString range = u"2001:db8::1"_s + separator + u"2001:db8::ff"_s;
+            const QByteArray name = "range '" + QString(separator).toUtf8() + "' ";
+            QTest::newRow(QByteArray(name + "inside").constData()) << range << u"2001:db8::a0"_s << true;
+            QTest::newRow(QByteArray(name + "above").constData()) << range << u"2001:db8::100"_s << false;
+        }
+        QTest::newRow("range ends included") << u"2001:db8::1-2001:db8::ff"_s << u"2001:db8::ff"_s << true;
+        QTest::newRow("range across groups") << u"2001:db8::ffff-2001:db8::1:0"_s << u"2001:db8::1:0"_s << true;
+        QTest::newRow("range, numeric not text order") << u"2001:db8::2-2001:db8::9"_s << u"2001:db8::10"_s
+                                                       << false;
+        QTest::newRow("reversed range") << u"2001:db8::9-2001:db8::1"_s << u"2001:db8::5"_s << false;
+        QTest::newRow("prefix /32 inside") << u"2001:db8::/32"_s << u"2001:db8:ffff::7"_s << true;
+        QTest::newRow("prefix /32 outside") << u"2001:db8::/32"_s << u"2001:db9::"_s << false;
+        QTest::newRow("prefix inside a byte") << u"2001:db8::/33"_s << u"2001:db8:7fff::1"_s << true;
+        QTest::newRow("prefix inside a byte, outside") << u"2001:db8::/33"_s << u"2001:db8:8000::"_s << false;
+        QTest::newRow("prefix with host bits set") << u"2001:db8::1/64"_s << u"2001:db8::ffff"_s << true;
+        QTest::newRow("prefix /128") << u"::1/128"_s << u"::1"_s << true;
+        QTest::newRow("prefix /128, next address") << u"::1/128"_s << u"::2"_s << false;
+        QTest::newRow("prefix /0") << u"::/0"_s << u"ffff::1"_s << true;
+        QTest::newRow("prefix ignores the high end") << u"2001:db8::/32 ::1"_s << u"2001:db8::5"_s << true;
+
+        QTest::newRow("v6 prefix /0, v4 address") << u"::/0"_s << u"10.0.0.1"_s << false;
+        QTest::newRow("mapped entry, v4 address") << u"::ffff:10.0.0.1"_s << u"10.0.0.1"_s << false;
+        QTest::newRow("v6 range, v4 address") << u"::-ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"_s << u"10.0.0.1"_s
+                                              << false;
+        QTest::newRow("all stars, v6 address") << u"*.*.*.*"_s << u"2001:db8::1"_s << false;
+        QTest::newRow("widest v4 range, v6 address") << u"0.0.0.0-255.255.255.255"_s << u"2001:db8::1"_s << false;
+        QTest::newRow("v4 range, v6 address as text inside") << u"1.0.0.0-3.0.0.0"_s << u"2001:db8::1"_s << false;
+
+        QTest::newRow("prefix length 129") << u"2001:db8::/129"_s << u"2001:db8::1"_s << false;
+        QTest::newRow("prefix length not a number") << u"2001:db8::/x"_s << u"2001:db8::1"_s << false;
+        QTest::newRow("prefix length signed") << u"2001:db8::/+3"_s << u"2001:db8::1"_s << false;
+        QTest::newRow("prefix without length") << u"2001:db8::/"_s << u"2001:db8::1"_s << false;
+        QTest::newRow("high end not an address") << u"2001:db8::1-zzz"_s << u"2001:db8::1"_s << false;
+        QTest::newRow("missing high end") << u"2001:db8::1-"_s << u"2001:db8::1"_s << false;
+        QTest::newRow("too many groups") << u"1:2:3:4:5:6:7:8:9"_s << u"1:2:3:4:5:6:7:8"_s << false;
+        QTest::newRow("two double colons") << u"2001::db8::1"_s << u"2001:0:db8::1"_s << false;
+        QTest::newRow("zone") << u"fe80::1%eth0"_s << u"fe80::1"_s << false;
+    }
+
+    void ipv6Entries()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, address);
+        QFETCH(bool, expected);
+        QCOMPARE(IsIPEntryMatch(entry, address), expected);
+        CSecurityManager manager;
+        QVERIFY(manager.UpdateIPList({entry}));
+        QCOMPARE(manager.IsIPInList(address), expected);
+    }
+
+    // The form the window stores and shows: each end spelt as the socket
+    // layer writes addresses; nothing for what is not an IPv6 entry.
+    void canonicalIPv6Entry_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("low");  // empty: refused
+        QTest::addColumn<QString>("high");
+
+        QTest::newRow("address") << u"2001:DB8:0::1"_s << u"2001:db8::1"_s << u"2001:db8::1"_s;
+        QTest::newRow("range") << u"2001:db8::1-2001:DB8::FF"_s << u"2001:db8::1"_s << u"2001:db8::ff"_s;
+        QTest::newRow("range with a space") << u"::1 ::2"_s << u"::1"_s << u"::2"_s;
+        QTest::newRow("prefix") << u"2001:0db8::/032"_s << u"2001:db8::/32"_s << u"2001:db8::/32"_s;
+        QTest::newRow("prefix twice") << u"2001:db8::/32 2001:DB8::/32"_s << u"2001:db8::/32"_s << u"2001:db8::/32"_s;
+        QTest::newRow("one end of a range the same") << u"::1-::1"_s << u"::1"_s << u"::1"_s;
+        QTest::newRow("two prefixes") << u"2001:db8::/32-2001:db9::/32"_s << QString() << QString();
+        QTest::newRow("prefix to an address") << u"2001:db8::/32-2001:db9::"_s << QString() << QString();
+        QTest::newRow("reversed range") << u"::2-::1"_s << QString() << QString();
+        QTest::newRow("prefix too long") << u"::/129"_s << QString() << QString();
+        QTest::newRow("IPv4") << u"10.0.0.1"_s << QString() << QString();
+        QTest::newRow("IPv4 end") << u"::1-10.0.0.1"_s << QString() << QString();
+        QTest::newRow("empty") << QString() << QString() << QString();
+        QTest::newRow("garbage") << u"2001:db8::g"_s << QString() << QString();
+    }
+
+    void canonicalIPv6Entry()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, low);
+        QFETCH(QString, high);
+        const auto canonical = CanonicalIPv6Entry(text);
+        QCOMPARE(canonical.has_value(), !low.isEmpty());
+        if (canonical)
+            QCOMPARE(*canonical, std::pair(low, high));
+    }
+
+    void sameEntry_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("v4 equal") << u"10.0.0.1"_s << u"10.0.0.1"_s << true;
+        QTest::newRow("v4 as written only") << u"10.0.0.1"_s << u"10.0.0.1 10.0.0.1"_s << false;
+        QTest::newRow("v4 leading zeros stay apart") << u"10.0.0.1"_s << u"010.0.0.1"_s << false;
+        QTest::newRow("v6 spellings") << u"2001:DB8:0::1"_s << u"2001:db8::1"_s << true;
+        QTest::newRow("v6 page form") << u"2001:db8::1 2001:db8::1"_s << u"2001:db8::1"_s << true;
+        QTest::newRow("v6 other address") << u"2001:db8::1"_s << u"2001:db8::2"_s << false;
+        QTest::newRow("v6 range and its low end") << u"::1-::9"_s << u"::1"_s << false;
+        QTest::newRow("v6 prefix spellings") << u"2001:db8::/32"_s << u"2001:0DB8::/32 2001:db8::/32"_s << true;
+        QTest::newRow("v6 prefix lengths") << u"2001:db8::/32"_s << u"2001:db8::/33"_s << false;
+    }
+
+    void sameEntry()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, same);
+        QCOMPARE(IsSameIPEntry(first, second), same);
+        QCOMPARE(IsSameIPEntry(second, first), same);
+    }
+
+    // The automatic block and the window's command find an IPv6 address
+    // listed in any spelling, as the low end of an entry only.
+    void lowEndInAnySpelling()
+    {
+        const QStringList entries = {u"2001:DB8:0::1 2001:db8::1"_s, u"::5-::9"_s};
+        QVERIFY(HasEntryWithLowEnd(entries, u"2001:db8::1"));
+        QVERIFY(HasEntryWithLowEnd(entries, u"::5"));
+        QVERIFY(!HasEntryWithLowEnd(entries, u"::7"));
+        QVERIFY(!HasEntryWithLowEnd(entries, u"10.0.0.1"));
+    }
+
     void writesTheFixedLayout()
     {
         CSecurityManager manager;
