@@ -85,7 +85,7 @@ QWidget* CConfigurationPage4::BuildProtocolGroup()
     pLayout->addWidget(m_Form.NewCheckBox(u"同時接受 IPv6 連線"_s, Id::ListenIPv6,
                                           u"listenIpv6Check"_s, u"ListenIPv6"));
     pLayout->addWidget(NewNote(u"伺服器在 IPv4 與 IPv6 位址上都接受連線，IPv4 用戶端不受影響。"
-                               u"IPv6 用戶端以 EPSV、EPRT 傳輸資料，請一併啟用新式命令。"_s));
+                               u"IPv6 用戶端一律以 EPSV、EPRT 傳輸資料，不必另外啟用新式命令。"_s));
     return pGroup;
 }
 
