@@ -16,8 +16,9 @@ HOST = "127.0.0.1"
 MAX_SESSIONS = 3000
 # The one certificate and key of a run, given to every server alike.
 TlsFiles = namedtuple("TlsFiles", "certificate key")
-# The cipher the TLS workloads' client insists on (TLS 1.3); the servers'
-# own lists for TLS 1.2 name the same cipher, in case one of them falls back.
+# The servers' cipher lists for TLS 1.2. The client insists on TLS 1.3 with
+# AES-128-GCM (bench.py); these name its TLS 1.2 counterpart, so that every
+# server is set alike (vsftpd's default list would offer only 3DES).
 TLS12_CIPHER = "ECDHE-RSA-AES128-GCM-SHA256"
 
 
