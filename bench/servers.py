@@ -18,7 +18,8 @@ MAX_SESSIONS = 3000
 TlsFiles = namedtuple("TlsFiles", "certificate key")
 # The servers' cipher lists for TLS 1.2. The client insists on TLS 1.3 with
 # AES-128-GCM (bench.py); these name its TLS 1.2 counterpart, so that every
-# server is set alike (vsftpd's default list would offer only 3DES).
+# server is set alike (vsftpd's default list, ECDHE-RSA-AES256-GCM-SHA384,
+# would not).
 TLS12_CIPHER = "ECDHE-RSA-AES128-GCM-SHA256"
 
 
