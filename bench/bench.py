@@ -228,13 +228,15 @@ class CpuMeter:
 
 def auth_tls_reply(server):
     """The server's reply to AUTH TLS; the session ends there, before any
-    handshake."""
+    handshake. Raises Unmeasurable if the session breaks before a reply."""
     ftp = ftplib.FTP(timeout=30)
     try:
         ftp.connect(HOST, server.port)
         return ftp.sendcmd("AUTH TLS")
     except ftplib.Error as error:
         return str(error)
+    except (OSError, EOFError) as error:
+        raise Unmeasurable(f"no reply to AUTH TLS: {error!r}") from None
     finally:
         ftp.close()
 
@@ -554,10 +556,10 @@ class Bench:
         for server in self.servers:
             try:
                 server.use_tls(self.tls_files if workload.tls else None)
-            except RuntimeError as error:
+                reply = auth_tls_reply(server) if workload.tls else "234"
+            except (RuntimeError, Unmeasurable) as error:
                 workload.failures[server.name] = str(error)
                 continue
-            reply = auth_tls_reply(server) if workload.tls else "234"
             if not reply.startswith("234"):
                 workload.failures[server.name] = f"no TLS: AUTH TLS answered {reply}"
                 for row in rows:
