@@ -23,11 +23,12 @@ import sys
 import time
 from dataclasses import dataclass, field
 from datetime import datetime
+from functools import partial
 from pathlib import Path
 
 from scale import IdleSessions
 from servers import (HOST, ProftpdServer, PureFtpdServer, SendfileSender, TarvexServer,
-                     VsftpdServer)
+                     TlsFiles, VsftpdServer)
 
 MIB = 1024 * 1024
 GIB = 1024 * MIB
@@ -56,7 +57,8 @@ SCALE_PROCESSES = 5  # the downloaders' processes, their clients shared out
 DOWNLOADER_NICENESS = 10
 SCALE_REPEATS = 1 if QUICK else 3
 # BENCH_ONLY=download,files runs only the workloads whose key is listed
-# (download, upload, files, list, parallel, logins, idle, scale), for tuning one.
+# (download, upload, files, list, parallel, logins, idle, scale, tls-download,
+# tls-upload; tls stands for both of the last), for tuning one.
 ONLY = {key for key in os.environ.get("BENCH_ONLY", "").split(",") if key}
 
 # The plain sendfile sender that gives the machine's limit to curl.
@@ -67,6 +69,12 @@ LIMIT_PORT = 21020
 CURL = ["curl", "--silent", "--show-error", "--disable-epsv", "--max-time", "900",
         "--verbose", "--trace-time"]
 TRANSFER_COMMANDS = ("RETR", "STOR", "LIST")
+# The TLS workloads: explicit AUTH TLS, PBSZ 0 and PROT P (curl protects the
+# data connection once TLS is required), one cipher for every server. The
+# certificate is the run's own, hence -k.
+TLS_CIPHER = "TLS_AES_128_GCM_SHA256"
+CURL_TLS = ["--ssl-reqd", "-k", "--tlsv1.3", "--tls13-ciphers", TLS_CIPHER]
+TLS_SESSION = f"* SSL connection using TLSv1.3 / {TLS_CIPHER}"
 
 
 def size_text(size):
@@ -87,6 +95,8 @@ class Row:
     unit: str
     higher_is_better: bool
     figures: dict = field(default_factory=dict)  # server name -> [float]
+    # The cell of a server that cannot do the workload at all, e.g. "no TLS".
+    absent: dict = field(default_factory=dict)  # server name -> text
 
 
 @dataclass
@@ -101,6 +111,7 @@ class Workload:
     cpu_scale: float = 1.0
     # Taking part beside the servers, in the same rotation, but no column.
     others: list = field(default_factory=list)
+    tls: bool = False  # run against the servers restarted with TLS required
     failures: dict = field(default_factory=dict)  # server name -> text
 
     @property
@@ -141,6 +152,31 @@ def command_span(trace):
     raise Unmeasurable("no transfer command and final reply in curl's trace")
 
 
+def split_at(events, prefix):
+    """The events before and after the first one that starts with prefix."""
+    for n, event in enumerate(events):
+        if event.startswith(prefix):
+            return events[:n], events[n + 1:]
+    raise Unmeasurable(f"curl's trace has no {prefix[2:]}")
+
+
+def check_protected(trace):
+    """That curl's trace shows what the TLS workloads claim: the control
+    connection in TLS with the cipher asked for before the login, PROT P
+    answered 200, and a handshake with that cipher after the PASV, on the
+    data connection. A server that fell back to clear text would flatter
+    its figures."""
+    events = [line.partition(" ")[2].rstrip() for line in trace.splitlines()]
+    if TLS_SESSION not in split_at(events, "> USER")[0]:
+        raise Unmeasurable(f"the login did not run in TLS with {TLS_CIPHER}")
+    reply = next(event for event in split_at(events, "> PROT P")[1] + ["< nothing"]
+                 if event.startswith("< "))
+    if not reply.startswith("< 200"):
+        raise Unmeasurable(f"PROT P was answered {reply[2:]}")
+    if TLS_SESSION not in split_at(events, "> PASV")[1]:
+        raise Unmeasurable(f"the data connection did not run in TLS with {TLS_CIPHER}")
+
+
 def curl_transfer(arguments, logged_in=lambda: None):
     """Runs curl once; returns (seconds from the transfer command to its
     final reply, bytes moved), and calls `logged_in` as soon as the 230
@@ -163,6 +199,8 @@ def curl_transfer(arguments, logged_in=lambda: None):
     if arguments[-1].startswith("http:"):
         seconds = float(total) - float(pretransfer)
     else:
+        if "--ssl-reqd" in arguments:
+            check_protected(trace)
         sent, received = command_span(trace)
         seconds = received - sent
     return seconds, int(down) + int(up)
@@ -188,6 +226,21 @@ class CpuMeter:
         return self.server.cpu_seconds() - self.start
 
 
+def auth_tls_reply(server):
+    """The server's reply to AUTH TLS; the session ends there, before any
+    handshake. Raises Unmeasurable if the session breaks before a reply."""
+    ftp = ftplib.FTP(timeout=30)
+    try:
+        ftp.connect(HOST, server.port)
+        return ftp.sendcmd("AUTH TLS")
+    except ftplib.Error as error:
+        return str(error)
+    except (OSError, EOFError) as error:
+        raise Unmeasurable(f"no reply to AUTH TLS: {error!r}") from None
+    finally:
+        ftp.close()
+
+
 def raise_file_limit():
     """The scale workload holds thousands of sockets in this process, and
     the servers, started from here, inherit the limit."""
@@ -203,6 +256,7 @@ class Bench:
         self.home = self.work / "home"
         self.account = (options.user, os.environ["BENCH_PASSWORD"])
         self.sendfile_limit = options.sendfile_limit
+        self.tls_files = TlsFiles(options.tls_certificate, options.tls_key)
         self.remarks = []
         self.sender = SendfileSender(self.sendfile_limit, self.home / "big.bin", LIMIT_PORT,
                                      TRANSFER_REPEATS)
@@ -241,19 +295,19 @@ class Bench:
 
     # -- workloads ----------------------------------------------------------
 
-    def download(self, server, meter):
+    def download(self, server, meter, curl_options=()):
         """Also times the plain sendfile sender, whose url is HTTP."""
-        seconds, moved = curl_transfer(["-o", "/dev/null", server.url("big.bin")],
+        seconds, moved = curl_transfer([*curl_options, "-o", "/dev/null", server.url("big.bin")],
                                        meter.restart)
         if moved != BIG_SIZE:
             raise Unmeasurable(f"downloaded {moved} of {BIG_SIZE} bytes")
         return [BIG_SIZE / MIB / seconds]
 
-    def upload(self, server, meter):
+    def upload(self, server, meter, curl_options=()):
         target = self.home / "upload" / "up.bin"
         subprocess.run(["sync"], check=True)
         try:
-            seconds, _ = curl_transfer(["-T", str(self.home / "big.bin"),
+            seconds, _ = curl_transfer([*curl_options, "-T", str(self.home / "big.bin"),
                                         server.url("upload/up.bin")], meter.restart)
             if target.stat().st_size != BIG_SIZE:
                 raise Unmeasurable(f"the server stored {target.stat().st_size} bytes")
@@ -473,8 +527,18 @@ class Bench:
                                Row(f"{load}: memory per idle session", "KiB PSS/session", False),
                                Row(f"{load}: login time, 99th percentile", "ms", False)],
                               self.scale, SCALE_REPEATS),
+            "tls-download": Workload([Row(f"{big} download, AUTH TLS, PROT P (curl)", "MiB/s",
+                                          True)],
+                                     partial(self.download, curl_options=CURL_TLS),
+                                     TRANSFER_REPEATS, cpu_row(f"{big} download, TLS", "s/GiB"),
+                                     BIG_SIZE / GIB, tls=True),
+            "tls-upload": Workload([Row(f"{big} upload, AUTH TLS, PROT P (curl)", "MiB/s", True)],
+                                   partial(self.upload, curl_options=CURL_TLS),
+                                   TRANSFER_REPEATS, cpu_row(f"{big} upload, TLS", "s/GiB"),
+                                   BIG_SIZE / GIB, tls=True),
         }
-        return [workload for key, workload in every.items() if not ONLY or key in ONLY]
+        return [workload for key, workload in every.items()
+                if not ONLY or key in ONLY or key.partition("-")[0] in ONLY]
 
     def measure_once(self, workload, server):
         """Figures of one run, processor time included if the workload has
@@ -485,9 +549,26 @@ class Bench:
             figures = figures + [meter.spent() / workload.cpu_work * workload.cpu_scale]
         return figures
 
+    def switch_tls(self, workload, rows):
+        """Every server restarted with TLS required for a TLS workload, or
+        plain again after one. A server that does not answer AUTH TLS with
+        234 is marked "no TLS" in the workload's rows."""
+        for server in self.servers:
+            try:
+                server.use_tls(self.tls_files if workload.tls else None)
+                reply = auth_tls_reply(server) if workload.tls else "234"
+            except (RuntimeError, Unmeasurable) as error:
+                workload.failures[server.name] = str(error)
+                continue
+            if not reply.startswith("234"):
+                workload.failures[server.name] = f"no TLS: AUTH TLS answered {reply}"
+                for row in rows:
+                    row.absent[server.name] = "no TLS"
+
     def measure(self, workload):
         everyone = self.servers + workload.others
         rows = workload.rows + ([workload.cpu] if workload.cpu else [])
+        self.switch_tls(workload, rows)
         for repeat in range(workload.repeats):
             first = repeat % len(everyone)
             for server in everyone[first:] + everyone[:first]:
@@ -552,7 +633,7 @@ def table(rows, repeats_of, names):
         cells = []
         for name in names:
             if name not in complete:
-                cells.append("n/a")
+                cells.append(row.absent.get(name, "n/a"))
             elif len(complete[name]) == 1:
                 cells.append(figure_text(medians[name]))
             else:
@@ -614,6 +695,8 @@ def main():
     parser.add_argument("--user", required=True, help="system account of the peers")
     parser.add_argument("--pam-service", required=True, help="PAM service vsftpd uses")
     parser.add_argument("--sendfile-limit", required=True, help="the built sendfile_limit")
+    parser.add_argument("--tls-certificate", required=True, help="PEM certificate of the run")
+    parser.add_argument("--tls-key", required=True, help="its private key (mode 0600)")
     options = parser.parse_args()
     if shutil.which("curl") is None:
         sys.exit("curl is needed (scripts/install-deps.sh installs it)")

@@ -1,14 +1,15 @@
 #!/bin/sh
-# Unpacks vsftpd, pure-ftpd and ProFTPD, and the libraries of theirs this
-# machine lacks, into bench/peers/root without installing anything: the
-# packages conflict with each other, and the benchmark only needs their
-# binaries.
+# Unpacks vsftpd, pure-ftpd and ProFTPD (with its TLS module), and the
+# libraries of theirs this machine lacks, into bench/peers/root without
+# installing anything: the packages conflict with each other, and the
+# benchmark only needs their binaries.
 set -eu
 peers=$(cd "$(dirname "$0")" && pwd)/peers
 root=$peers/root
-# Binary and the Debian package it comes in.
-peer_packages="vsftpd:vsftpd pure-ftpd:pure-ftpd proftpd:proftpd-core"
-binaries=$(for peer in $peer_packages; do echo "$root/usr/sbin/${peer%%:*}"; done)
+# Binary or module and the Debian package it comes in.
+peer_packages="usr/sbin/vsftpd:vsftpd usr/sbin/pure-ftpd:pure-ftpd usr/sbin/proftpd:proftpd-core
+usr/lib/proftpd/mod_tls.so:proftpd-mod-crypto"
+binaries=$(for peer in $peer_packages; do echo "$root/${peer%%:*}"; done)
 libpath=$root/usr/lib/x86_64-linux-gnu:$root/lib/x86_64-linux-gnu
 
 # Debian package of each library the peers link, for those a machine may lack.
@@ -53,7 +54,7 @@ unpack() {
 }
 
 absent=$(for peer in $peer_packages; do
-    [ -x "$root/usr/sbin/${peer%%:*}" ] || echo "${peer#*:}"
+    [ -e "$root/${peer%%:*}" ] || echo "${peer#*:}"
 done)
 if [ -n "$absent" ]; then
     # shellcheck disable=SC2086

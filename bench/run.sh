@@ -13,7 +13,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
 fi
 [ -x "$tarvexd" ] || { echo "No tarvexd at $tarvexd; build it first." >&2; exit 1; }
-for tool in curl gcc python3 useradd chpasswd; do
+for tool in curl gcc openssl python3 useradd chpasswd; do
     command -v "$tool" >/dev/null || { echo "$tool is needed." >&2; exit 1; }
 done
 
@@ -60,5 +60,12 @@ printf 'auth required pam_unix.so\naccount required pam_unix.so\nsession require
 
 gcc -O2 -o "$work/sendfile_limit" "$here/sendfile_limit.c"
 
+# One certificate for every server's TLS, made afresh for the run; the key
+# readable by root only (Tarvex refuses a key others can read).
+(umask 077 && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
+    -keyout "$work/tls-key.pem" -out "$work/tls-cert.pem" 2>/dev/null)
+chmod 644 "$work/tls-cert.pem"
+
 python3 "$here/bench.py" --tarvexd "$tarvexd" --peers "$here/peers/root" --work "$work" \
-    --user "$user" --pam-service "$pam_service" --sendfile-limit "$work/sendfile_limit"
+    --user "$user" --pam-service "$pam_service" --sendfile-limit "$work/sendfile_limit" \
+    --tls-certificate "$work/tls-cert.pem" --tls-key "$work/tls-key.pem"

@@ -1,18 +1,26 @@
 """The four FTP servers of the benchmark, each started on loopback with a
-temporary configuration and the same account, and the memory and processor
-measures."""
+temporary configuration and the same account, plainly or with TLS
+required, and the memory and processor measures."""
 
 import os
 import signal
 import socket
 import subprocess
 import time
+from collections import namedtuple
 from pathlib import Path
 
 HOST = "127.0.0.1"
 # Every server admits at least this many sessions at once (the scale
 # workload holds 2,000 idle ones beside 50 busy ones).
 MAX_SESSIONS = 3000
+# The one certificate and key of a run, given to every server alike.
+TlsFiles = namedtuple("TlsFiles", "certificate key")
+# The servers' cipher lists for TLS 1.2. The client insists on TLS 1.3 with
+# AES-128-GCM (bench.py); these name its TLS 1.2 counterpart, so that every
+# server is set alike (vsftpd's default list, ECDHE-RSA-AES256-GCM-SHA384,
+# would not).
+TLS12_CIPHER = "ECDHE-RSA-AES128-GCM-SHA256"
 
 
 def wait_for_greeting(port, process, seconds=10):
@@ -96,6 +104,7 @@ class Server:
         self.process = None
         self.log_path = self.work / f"{self.name}.log"
         self.idle_shape = (0, 0)  # processes and threads with no session open
+        self.tls = None  # TlsFiles while the server requires TLS
 
     def command(self):
         raise NotImplementedError
@@ -104,11 +113,24 @@ class Server:
         return None
 
     def prepare(self):
-        pass
+        """What the server needs once, whatever its configuration."""
+
+    def configure(self):
+        """Writes the configuration file, plain or with TLS (self.tls)."""
 
     def start(self):
+        self.configure()
         self.prepare()
         return self.launch()
+
+    def use_tls(self, files):
+        """Restarts the server requiring TLS with these files, or plain
+        for None, unless it runs that way already."""
+        if files != self.tls:
+            self.stop()
+            self.tls = files
+            self.configure()
+            self.launch()
 
     def restart(self):
         """The same server again, fresh: its memory as it is before its
@@ -197,16 +219,24 @@ class TarvexServer(Server):
         subprocess.run([self.tarvexd, "--data-dir", str(self.data_dir), *words],
                        input=stdin, text=True, check=True, capture_output=True)
 
-    def prepare(self):
+    def configure(self):
         self.data_dir.mkdir(exist_ok=True)
         low, high = self.passive_range
         # The per-address limit cannot go above 99; the scale workload
         # spreads its sessions over several loopback addresses for that reason.
-        settings = {"MaxUsers": MAX_SESSIONS, "MaxIPConnections": 99, "MaxLoginAttempts": 0,
-                    "LogLevel": 0, "Timeout": 30, "MinPassivePort": low,
-                    "MaxPassivePort": high}
-        (self.data_dir / "Tarvex.ini").write_text(
-            "[Settings]\n" + "".join(f"{k}={v}\n" for k, v in settings.items()))
+        sections = {"Settings": {"MaxUsers": MAX_SESSIONS, "MaxIPConnections": 99,
+                                 "MaxLoginAttempts": 0, "LogLevel": 0, "Timeout": 30,
+                                 "MinPassivePort": low, "MaxPassivePort": high}}
+        if self.tls:
+            # Require=2: the login and every data connection protected, as
+            # the peers are configured.
+            sections["TLS"] = {"CertificateFile": self.tls.certificate,
+                               "KeyFile": self.tls.key, "Require": 2, "ImplicitPort": 0}
+        (self.data_dir / "Tarvex.ini").write_text("".join(
+            f"[{name}]\n" + "".join(f"{k}={v}\n" for k, v in settings.items())
+            for name, settings in sections.items()))
+
+    def prepare(self):
         home = self.work / "home"
         self.tool("user", "add", self.user, "--password-stdin", "--home", str(home),
                   stdin=self.password + "\n")
@@ -238,7 +268,7 @@ class VsftpdServer(PeerServer):
         self.pam_service = pam_service
         self.config = self.work / "vsftpd.conf"
 
-    def prepare(self):
+    def configure(self):
         empty = self.work / "vsftpd-empty"
         empty.mkdir(exist_ok=True)
         low, high = self.passive_range
@@ -252,6 +282,13 @@ class VsftpdServer(PeerServer):
             "xferlog_enable": "NO", "syslog_enable": "NO", "tcp_wrappers": "NO",
             "userlist_enable": "NO", "idle_session_timeout": 1800,
         }
+        if self.tls:
+            # require_ssl_reuse stays at its default, YES.
+            settings.update({"ssl_enable": "YES", "force_local_logins_ssl": "YES",
+                             "force_local_data_ssl": "YES",
+                             "rsa_cert_file": self.tls.certificate,
+                             "rsa_private_key_file": self.tls.key,
+                             "ssl_ciphers": TLS12_CIPHER})
         self.config.write_text("".join(f"{k}={v}\n" for k, v in settings.items()))
 
     def command(self):
@@ -264,9 +301,14 @@ class PureFtpdServer(PeerServer):
     def command(self):
         low, high = self.passive_range
         # -L: its default cap on listed entries would cut the 10,000-entry listing.
-        return [str(self.peers / "usr/sbin/pure-ftpd"), "-S", f"{HOST},{self.port}",
-                "-l", "unix", "-E", "-H", "-c", str(MAX_SESSIONS), "-C", "500", "-p", f"{low}:{high}",
-                "-L", "20000:8", "-I", "30", "-f", "none"]
+        words = [str(self.peers / "usr/sbin/pure-ftpd"), "-S", f"{HOST},{self.port}",
+                 "-l", "unix", "-E", "-H", "-c", str(MAX_SESSIONS), "-C", "500",
+                 "-p", f"{low}:{high}", "-L", "20000:8", "-I", "30", "-f", "none"]
+        if self.tls:
+            # -Y 3: TLS required for the login and for every data connection.
+            words += ["-Y", "3", "-2", f"{self.tls.certificate},{self.tls.key}",
+                      "-J", TLS12_CIPHER]
+        return words
 
 
 class ProftpdServer(PeerServer):
@@ -280,7 +322,7 @@ class ProftpdServer(PeerServer):
         super().__init__(*args)
         self.config = self.work / "proftpd.conf"
 
-    def prepare(self):
+    def configure(self):
         low, high = self.passive_range
         lines = [
             "ServerType standalone", "ServerName bench", "DefaultServer on",
@@ -301,6 +343,14 @@ class ProftpdServer(PeerServer):
             "TimeoutIdle 1800", "TimeoutNoTransfer 1800", "TimeoutStalled 1800",
             "TimeoutLogin 300",
         ]
+        if self.tls:
+            # mod_tls requires the data connection to resume the control
+            # connection's session unless told otherwise.
+            lines += [f"ModulePath {self.peers / 'usr/lib/proftpd'}", "LoadModule mod_tls.c",
+                      "TLSEngine on", "TLSRequired on", "TLSProtocol TLSv1.2 TLSv1.3",
+                      f"TLSRSACertificateFile {self.tls.certificate}",
+                      f"TLSRSACertificateKeyFile {self.tls.key}",
+                      f"TLSCipherSuite {TLS12_CIPHER}"]
         self.config.write_text("".join(line + "\n" for line in lines))
 
     def command(self):
