@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -274,15 +275,21 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, address);
         QFETCH(QString, announced);
-        DataChannel probe; // finds a port that is free now
-        const quint16 port = probe.listen();
-        probe.close();
-        Session().Server().SetPassiveRange(port, port);
+        // A range rather than one probed port: on a busy machine an outgoing
+        // connection may take a single free port before the server binds it.
+        constexpr int nFirstPort = 40000;
+        constexpr int nLastPort = 40999;
+        Session().Server().SetPassiveRange(nFirstPort, nLastPort);
         Session().Server().SetAddress(address);
         FtpTestClient client;
         QVERIFY(Session().Login(client));
-        QCOMPARE(client.command(command),
-                 u"227 Entering Passive Mode (%1,%2,%3)"_s.arg(announced).arg(port / 256).arg(port % 256));
+        const QString reply = client.command(command);
+        const QRegularExpression shape(u"^227 Entering Passive Mode \\(%1,(\\d+),(\\d+)\\)$"_s.arg(
+            QRegularExpression::escape(announced)));
+        const QRegularExpressionMatch match = shape.match(reply);
+        QVERIFY2(match.hasMatch(), qPrintable(reply));
+        const int nPort = match.captured(1).toInt() * 256 + match.captured(2).toInt();
+        QVERIFY2(nPort >= nFirstPort && nPort <= nLastPort, qPrintable(reply));
     }
 
     void speedLimit_data()
