@@ -13,9 +13,9 @@
 // session may switch to UTF-8; the list names only what the server really
 // runs, so a client that reads it falls back cleanly for anything else.
 // `extensionsHash`, given when the session runs the extensions, adds them,
-// with the session's HASH algorithm marked. The features are in alphabetical
-// order.
-QString FeatReply(bool bEnableUtf8, std::optional<HashAlgorithm> extensionsHash = std::nullopt);
+// with the session's HASH algorithm marked. bTls, while the session has TLS,
+// adds AUTH TLS, PBSZ and PROT. The features are in alphabetical order.
+QString FeatReply(bool bEnableUtf8, std::optional<HashAlgorithm> extensionsHash = std::nullopt, bool bTls = false);
 
 // The file an XCRC argument names: the text between the first double quote
 // and the next one (or the end) when there is a quote, so that start and end

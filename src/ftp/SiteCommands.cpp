@@ -46,7 +46,9 @@ void CControlSocket::DoMsg(const QString& strArgument)
 
 void CControlSocket::DoFeat(const QString&)
 {
-    SendResponse(m_bExtensions ? FeatReply(m_bEnableUtf8, m_eHashAlgorithm) : FeatReply(m_bEnableUtf8));
+    const std::optional<HashAlgorithm> extensionsHash =
+        m_bExtensions ? std::optional(m_eHashAlgorithm) : std::nullopt;
+    SendResponse(FeatReply(m_bEnableUtf8, extensionsHash, m_pTlsContext != nullptr));
 }
 
 // A file that cannot be read gives 0.

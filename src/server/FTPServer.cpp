@@ -56,14 +56,13 @@ bool CFTPServer::Start()
     // connections linger in TIME_WAIT; a port another socket listens on
     // still cannot be taken.
     const int nPort = m_nPort;
-    auto pListenSocket = std::make_unique<CListenSocket>(*this);
-    const bool bListening = nPort >= 0 && nPort <= 0xFFFF && pListenSocket->Create(quint16(nPort), true)
-        && pListenSocket->Listen(std::max(m_nMaxIPConnections.load(), kMinimumBacklog));
-    if (!bListening) {
-        AddTraceLine(3, u"[%1] 無法啟動伺服器，通訊埠 %2 已被佔用！"_s.arg(CurrentThreadId()).arg(nPort));
+    m_pListenSocket = OpenListenSocket(nPort, false);
+    if (!m_pListenSocket)
+        return false;
+    if (!ListenImplicitTls()) {
+        m_pListenSocket.reset();
         return false;
     }
-    m_pListenSocket = std::move(pListenSocket);
     m_SessionCapacity.Measure();
     m_bRunning = true;
     m_pNotifier->SetStatisticsPeriod(m_nStatisticsInterval);
@@ -81,6 +80,17 @@ bool CFTPServer::Start()
     return true;
 }
 
+std::unique_ptr<CListenSocket> CFTPServer::OpenListenSocket(int nPort, bool bImplicitTls)
+{
+    auto pListenSocket = std::make_unique<CListenSocket>(*this, bImplicitTls);
+    const bool bListening = nPort >= 0 && nPort <= 0xFFFF && pListenSocket->Create(quint16(nPort), true)
+        && pListenSocket->Listen(std::max(m_nMaxIPConnections.load(), kMinimumBacklog));
+    if (bListening)
+        return pListenSocket;
+    AddTraceLine(3, u"[%1] 無法啟動伺服器，通訊埠 %2 已被佔用！"_s.arg(CurrentThreadId()).arg(nPort));
+    return nullptr;
+}
+
 bool CFTPServer::Stop()
 {
     if (!m_bRunning)
@@ -90,6 +100,7 @@ bool CFTPServer::Stop()
     m_ExternalAddressJob.Stop();
     m_bRunning = false;
     m_pListenSocket.reset();
+    m_pImplicitTlsListenSocket.reset();
     bool bAllEnded = true;
     while (CConnectThread* pThread = FirstThread())
         bAllEnded = StopThread(pThread) && bAllEnded;
@@ -113,13 +124,13 @@ int CFTPServer::GetListeningPort() const
     return nPort;
 }
 
-void CFTPServer::OnAccept(int nSocket, const QString& strPeerAddress)
+void CFTPServer::OnAccept(int nSocket, const QString& strPeerAddress, bool bImplicitTls)
 {
     if (!m_SessionCapacity.HasRoomForAnother(m_nLiveThreads)) {
         RefuseForLackOfDescriptors(nSocket, strPeerAddress);
         return;
     }
-    auto* pThread = new CConnectThread(this, nSocket);
+    auto* pThread = new CConnectThread(this, nSocket, bImplicitTls);
     QObject::connect(pThread, &QThread::finished, m_pNotifier->Context(),
                      [this, pThread] { OnThreadFinished(pThread); });
     AddThread(pThread);

@@ -139,9 +139,10 @@ def read_trace_log(path):
 class TarvexServer:
     """One tarvexd process with a temporary data folder and home folder."""
 
-    def __init__(self, tarvexd, settings=None):
+    def __init__(self, tarvexd, settings=None, tls=None):
         self.tarvexd = str(tarvexd)
         self.settings = dict(TEST_SETTINGS, **(settings or {}))
+        self.tls = dict(tls or {})  # the [TLS] section, none when empty
         self.root = Path(tempfile.mkdtemp(prefix="tarvex-clients-"))
         self.data_dir = self.root / "data"
         self.home = self.root / "home"
@@ -163,6 +164,8 @@ class TarvexServer:
 
     def _write_settings(self):
         lines = ["[Settings]"] + [f"{key}={value}" for key, value in self.settings.items()]
+        if self.tls:
+            lines += ["[TLS]"] + [f"{key}={value}" for key, value in self.tls.items()]
         (self.data_dir / "Tarvex.ini").write_text("\n".join(lines) + "\n")
 
     def _add_account(self):
@@ -252,12 +255,13 @@ class ServerTestCase(unittest.TestCase):
 
     tarvexd = None  # set by main()
     settings = None
+    tls = None
 
     @classmethod
     def setUpClass(cls):
         if cls.tarvexd is None:
             raise unittest.SkipTest("no --tarvexd given")
-        cls.server = TarvexServer(cls.tarvexd, cls.settings).start()
+        cls.server = TarvexServer(cls.tarvexd, cls.settings, cls.tls).start()
 
     @classmethod
     def tearDownClass(cls):
