@@ -80,10 +80,14 @@ CTlsChannel::Handshake CTlsChannel::Accept()
     const int nResult = SSL_accept(m_pSsl);
     if (nResult == 1) {
         m_eWait = Wait::None;
-        StampSessionToken(m_pSsl);
         return Handshake::Done;
     }
     return NoteWait(nResult) ? Handshake::Pending : Handshake::Failed;
+}
+
+void CTlsChannel::StampSessionToken()
+{
+    ::StampSessionToken(m_pSsl);
 }
 
 bool CTlsChannel::ResumedSessionOf(const QByteArray& token) const

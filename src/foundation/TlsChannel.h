@@ -39,6 +39,10 @@ public:
 
     // One step of the handshake; Pending with WaitingFor() set.
     Handshake Accept();
+    // A control connection, once its handshake is done: its session carries
+    // the token too (resumption by session id). Never on a data connection,
+    // whose resumed session must keep the token it came with.
+    void StampSessionToken();
     // The handshake resumed a session issued with this token.
     bool ResumedSessionOf(const QByteArray& token) const;
     // "TLSv1.3 TLS_AES_256_GCM_SHA384", for the trace.

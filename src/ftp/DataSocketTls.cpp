@@ -44,8 +44,9 @@ void CDataSocket::ConnectionMade()
         m_bConnected = true;
         return;
     }
+    // No token of its own: a resumed session keeps the one it was issued
+    // with, also in a ticket renewed here, and only that one is compared.
     m_pTls = std::make_unique<CTlsChannel>(m_pTlsContext, Descriptor());
-    m_pTls->SetSessionToken(m_ControlToken);
     m_pTls->IssueNoTickets();
     m_bHandshaking = true;
     ContinueHandshake();

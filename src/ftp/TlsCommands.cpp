@@ -173,6 +173,7 @@ void CControlSocket::ContinueHandshake()
         break;
     }
     m_eTls = TlsState::On;
+    m_pTls->StampSessionToken();
     m_pThread->MarkActivity();
     PostTraceLine(u"控制連線已加密（%1）"_s.arg(m_pTls->Description()), 0);
     if (std::exchange(m_bImplicitTls, false))
