@@ -59,7 +59,9 @@ public:
     // Bytes taken (> 0); -1 when none could be taken now (WaitingFor() set)
     // or on error. Bytes a blocked write had taken into a record are kept
     // here and sent first by the next call, which must offer the same bytes
-    // again from the same stream position: they count as written only then.
+    // again from the same stream position: they count as written only then,
+    // and that call may report more bytes than it offered (a block that
+    // shrank meanwhile), all of them the stream's next ones.
     qint64 Write(const char* pData, qint64 nSize);
     // Writes every byte, waiting with poll() for the socket; `abandon` is
     // asked every quarter second while stuck, true gives up (as

@@ -40,6 +40,14 @@ def make_certificate():
     return certificate, key
 
 
+def kernel_offers_tls():
+    """Kernel TLS needs the kernel's "tls" upper layer protocol."""
+    try:
+        return "tls" in Path("/proc/sys/net/ipv4/tcp_available_ulp").read_text().split()
+    except OSError:
+        return False
+
+
 def client_context():
     context = ssl.create_default_context()
     context.check_hostname = False
@@ -132,6 +140,9 @@ class TlsClientsTest(TlsServerTestCase):
             self.assertEqual(ftp.nlst(), ["up.bin"])
         self.assertSameBytes(self.remote / "up.bin", data)
         self.assertTrue(bytes(received) == data)
+        # KernelOffload is on: the kernel's path where it offers TLS, the
+        # ordinary one otherwise.
+        self.assertIn("核心加密" if kernel_offers_tls() else "程式加密", self.trace())
 
     def assertDataConnectionRefused(self, ftp, transfer):
         """The transfer fails on the client's side, and the server's reply

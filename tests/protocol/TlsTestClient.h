@@ -5,10 +5,10 @@
 // its events flowing, so the in-process server, whose listener and
 // notifications live on that thread, goes on serving.
 
+#include "support/TestCertificate.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
 #include <QThread>
 #include <QString>
 #include <QTest>
@@ -35,22 +35,6 @@ auto OffThread(Work work)
         QThread::msleep(1);
     }
     return result.get();
-}
-
-// A self-signed certificate and its key (mode 0600) made with openssl in
-// `folder`; false when openssl failed.
-inline bool MakeTestCertificate(const QString& strFolder)
-{
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-keyout"), strFolder + QStringLiteral("/server.key"), QStringLiteral("-out"),
-                   strFolder + QStringLiteral("/server.crt")});
-    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
-        return false;
-    return QFile::setPermissions(strFolder + QStringLiteral("/server.key"), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 class TlsTestClient
