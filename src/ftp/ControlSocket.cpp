@@ -61,8 +61,15 @@ void CControlSocket::PostTraceLine(const QString& strText, int nLevel) const
         Server().AddTraceLine(nLevel, m_strTracePrefix + EscapeControlCharacters(strText));
 }
 
+// A protected connection ends with close_notify, so that the client can
+// tell the end from a cut.
 void CControlSocket::CloseAndQuit()
 {
+    if (m_eTls == TlsState::On) {
+        m_pTls->SendCloseNotify();
+        m_pTls.reset();
+        m_eTls = TlsState::Off;
+    }
     Close();
     m_pThread->PostQuit();
 }

@@ -217,17 +217,21 @@ void CControlSocket::WaitForTlsSocket()
         RequestSendNotification();
 }
 
+// A required protection that cannot be had (the certificate did not load)
+// refuses too: an operator who asked for it never wants passwords or files
+// in clear text instead.
 bool CControlSocket::RefusedUnprotectedLogin()
 {
-    if (!m_pTlsContext || m_eTls == TlsState::On || Server().GetTlsRequire() < TLS_LOGIN)
+    if (m_eTls == TlsState::On || Server().GetTlsRequire() < TLS_LOGIN)
         return false;
-    SendResponse(u"530 This server requires TLS: send AUTH TLS before USER and PASS."_s);
+    SendResponse(m_pTlsContext ? u"530 This server requires TLS: send AUTH TLS before USER and PASS."_s
+                               : u"530 This server requires TLS, which is not available now."_s);
     return true;
 }
 
 bool CControlSocket::RefusedUnprotectedData()
 {
-    if (!m_pTlsContext || m_bProtectData || Server().GetTlsRequire() < TLS_LOGIN_AND_DATA)
+    if ((m_bProtectData && m_pTlsContext) || Server().GetTlsRequire() < TLS_LOGIN_AND_DATA)
         return false;
     SendResponse(u"521 Data connection cannot be opened with this PROT setting: send PBSZ 0 and PROT P."_s);
     return true;

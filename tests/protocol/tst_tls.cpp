@@ -236,6 +236,15 @@ private slots:
         QCOMPARE(client.command(u"PROT C"_s), u"200 Protection level set to C."_s);
     }
 
+    // Required protection that cannot be had refuses instead of falling
+    // back to clear text.
+    void requireWithoutCertificateRefuses()
+    {
+        QVERIFY(StartServer(false, 1));
+        QCOMPARE(PlainReplies({u"USER bob"_s, u"AUTH TLS"_s}, false),
+                 (QStringList{u"530 This server requires TLS, which is not available now."_s, strPleaseLogin}));
+    }
+
     void requireTwoRefusesClearData()
     {
         QVERIFY(StartServer(true, 2));
