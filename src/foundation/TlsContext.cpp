@@ -16,14 +16,6 @@ namespace {
 
 constexpr unsigned char kSessionIdContext[] = "tarvex-ftp";
 
-bool IsKeyFileShared(const QString& strKeyFile)
-{
-    struct stat info {};
-    if (stat(QFile::encodeName(strKeyFile).constData(), &info) != 0)
-        return false; // the load below reports the missing file
-    return (info.st_mode & (S_IRWXG | S_IRWXO)) != 0;
-}
-
 SSL_CTX* NewServerContext(bool bKernelOffload)
 {
     SSL_CTX* pContext = SSL_CTX_new(TLS_server_method());
@@ -49,6 +41,14 @@ SSL_CTX* NewServerContext(bool bKernelOffload)
 }
 
 } // namespace
+
+bool CTlsContext::IsKeyFileShared(const QString& strKeyFile)
+{
+    struct stat info {};
+    if (stat(QFile::encodeName(strKeyFile).constData(), &info) != 0)
+        return false; // the load reports the missing file
+    return (info.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+}
 
 CTlsContext::CTlsContext(SSL_CTX* pContext, bool bKernelOffload)
     : m_pContext(pContext)

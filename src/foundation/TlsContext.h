@@ -32,6 +32,9 @@ public:
     static std::shared_ptr<const CTlsContext> Load(const QString& strCertificateFile, const QString& strKeyFile,
                                                    bool bKernelOffload, QString& rstrError);
 
+    // The group or others may read or write the file (Load refuses it).
+    static bool IsKeyFileShared(const QString& strKeyFile);
+
     SSL_CTX* Handle() const { return m_pContext; }
     bool KernelOffload() const { return m_bKernelOffload; }
 

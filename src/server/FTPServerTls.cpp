@@ -12,6 +12,12 @@ void CFTPServer::LoadTls(const QString& strCertificateFile, const QString& strKe
         SetTlsContext(nullptr);
         return;
     }
+    if (CTlsContext::IsKeyFileShared(strKeyFile)) {
+        AddTraceLine(3, u"[%1] 私密金鑰檔 %2 可被群組或其他使用者讀寫，TLS 未啟用！"_s.arg(
+                            QString::number(CurrentThreadId()), strKeyFile));
+        SetTlsContext(nullptr);
+        return;
+    }
     QString strError;
     std::shared_ptr<const CTlsContext> pContext =
         CTlsContext::Load(strCertificateFile, strKeyFile, bKernelOffload, strError);

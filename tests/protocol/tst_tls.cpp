@@ -167,8 +167,7 @@ private slots:
         QVERIFY(StartServer(false));
         Server().LoadTls(Certificate(), strSharedKey, true);
         QVERIFY(!Server().GetTlsContext());
-        QVERIFY(Session().AnyTraceContains(u"TLS 未啟用"_s));
-        QVERIFY(Session().AnyTraceContains(u"key file readable or writable by group or others"_s));
+        QTRY_VERIFY(Session().AnyTraceContains(u"私密金鑰檔 %1 可被群組或其他使用者讀寫，TLS 未啟用！"_s.arg(strSharedKey)));
         QCOMPARE(PlainReplies({u"FEAT"_s, u"AUTH TLS"_s}), (QStringList{strFeatPlain, strUnknown}));
         Server().LoadTls(Certificate(), Key(), true); // the same files with mode 0600
         QVERIFY(Server().GetTlsContext());
