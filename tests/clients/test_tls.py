@@ -95,17 +95,22 @@ class TlsServerTestCase(ServerTestCase):
 class TlsClientsTest(TlsServerTestCase):
 
     def test_lftp_upload_and_download(self):
+        """Passive and active: in active mode the server connects, and is
+        still the TLS server of the data connection."""
         if LFTP is None:
             self.fail("lftp is not installed (scripts/install-deps.sh installs it)")
         data = write_file(self.local / "up.bin", 3 * 1024 * 1024 + 5, seed=41)
-        script = ("set ftp:ssl-force true; set ftp:ssl-protect-data true; "
-                  "set ssl:verify-certificate no; set net:max-retries 1; "
-                  f"open -u {USER},{PASSWORD} ftp://{HOST}:{self.server.port}; "
-                  f"cd {self.remote.name}; put {self.local / 'up.bin'} -o up.bin; "
-                  f"get up.bin -o {self.local / 'down.bin'}; quit")
-        self.run_client([LFTP, "-c", script])
-        self.assertSameBytes(self.remote / "up.bin", data)
-        self.assertSameBytes(self.local / "down.bin", data)
+        for passive in ("on", "off"):
+            with self.subTest(passive=passive):
+                script = ("set ftp:ssl-force true; set ftp:ssl-protect-data true; "
+                          "set ssl:verify-certificate no; set net:max-retries 1; "
+                          f"set ftp:passive-mode {passive}; "
+                          f"open -u {USER},{PASSWORD} ftp://{HOST}:{self.server.port}; "
+                          f"cd {self.remote.name}; put {self.local / 'up.bin'} -o up-{passive}.bin; "
+                          f"get up-{passive}.bin -o {self.local / ('down-' + passive + '.bin')}; quit")
+                self.run_client([LFTP, "-c", script])
+                self.assertSameBytes(self.remote / f"up-{passive}.bin", data)
+                self.assertSameBytes(self.local / f"down-{passive}.bin", data)
 
     def test_curl_explicit_upload_and_download(self):
         data = write_file(self.local / "up.bin", 2 * 1024 * 1024 + 7, seed=42)
