@@ -30,8 +30,15 @@ CTlsChannel::CTlsChannel(std::shared_ptr<const CTlsContext> pContext, int nSocke
         SSL_set_fd(m_pSsl, nSocket);
 }
 
+// Freed without close_notify (an aborted transfer, a refused data
+// connection), OpenSSL would take the session out of the server's cache as
+// broken, and a control connection whose TLS 1.2 session resumes by id would
+// lose it for every later transfer. Only a failure must cost the session,
+// and OpenSSL removes it itself then.
 CTlsChannel::~CTlsChannel()
 {
+    if (m_pSsl && !m_bFailed)
+        SSL_set_shutdown(m_pSsl, SSL_get_shutdown(m_pSsl) | SSL_SENT_SHUTDOWN);
     SSL_free(m_pSsl);
 }
 

@@ -112,10 +112,14 @@ public:
     }
     QString command(const QString& strLine)
     {
-        return OffThread([&] {
-            return writeAll(m_pSsl, m_fd, strLine.toUtf8() + "\r\n") ? readWholeReply() : QString();
-        });
+        const QByteArray line = strLine.toUtf8() + "\r\n";
+        m_nLineBytesSent += line.size();
+        return OffThread([&] { return writeAll(m_pSsl, m_fd, line) ? readWholeReply() : QString(); });
     }
+    // The bytes of command lines sent and of reply lines read so far, as
+    // the FTP session sees them (no TLS records).
+    qint64 lineBytesSent() const { return m_nLineBytesSent; }
+    qint64 lineBytesReceived() const { return m_nLineBytesReceived; }
     // True when the server ends the connection within the time-out; what
     // arrives before (an alert, a last reply) is dropped.
     bool waitForClosed()
@@ -178,12 +182,40 @@ public:
         });
         if (pSsl) {
             m_bDataResumed = SSL_session_reused(pSsl) == 1;
+            // OpenSSL marks the session of a connection freed without its
+            // close_notify as no longer resumable.
+            if (received)
+                SSL_shutdown(pSsl);
             SSL_free(pSsl);
         }
         ::close(fd);
         return received;
     }
     bool lastDataResumed() const { return m_bDataResumed; }
+    // Sends the bytes over a protected data connection resuming the control
+    // connection's session, then ends it with close_notify; false when the
+    // handshake or a write failed (the server may stop reading: a quota).
+    bool sendData(int fd, const QByteArray& bytes)
+    {
+        SSL* pSsl = SSL_new(m_pContext);
+        SSL_set_fd(pSsl, fd);
+        SSL_set_session(pSsl, controlSession());
+        const bool bSent = OffThread([&] {
+            if (SSL_connect(pSsl) != 1)
+                return false;
+            for (qsizetype nSent = 0; nSent < bytes.size();) {
+                const int nWritten = SSL_write(pSsl, bytes.constData() + nSent, int(std::min<qsizetype>(bytes.size() - nSent, 65536)));
+                if (nWritten <= 0)
+                    return false;
+                nSent += nWritten;
+            }
+            SSL_shutdown(pSsl);
+            return true;
+        });
+        SSL_free(pSsl);
+        ::close(fd);
+        return bSent;
+    }
 
 private:
     SSL_SESSION* controlSession()
@@ -222,6 +254,7 @@ private:
         for (;;) {
             const qsizetype nEnd = m_buffer.indexOf("\r\n");
             if (nEnd >= 0) {
+                m_nLineBytesReceived += nEnd + 2;
                 line = m_buffer.left(nEnd);
                 m_buffer.remove(0, nEnd + 2);
                 return true;
@@ -257,4 +290,6 @@ private:
     int m_fd = -1;
     QByteArray m_buffer;
     bool m_bDataResumed = false;
+    qint64 m_nLineBytesSent = 0;
+    qint64 m_nLineBytesReceived = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -31,17 +32,23 @@ QByteArray PatternBytes(qsizetype nSize)
     return bytes;
 }
 
+// A port that is free now, below the kernel's range of client ports, so
+// that no client socket of a test running beside this one takes it before
+// the server listens (as the client tests choose theirs).
 quint16 FreePort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    for (int nAttempt = 0; nAttempt < 100; ++nAttempt) {
+        const quint16 nPort = quint16(QRandomGenerator::global()->bounded(20000, 32000));
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(nPort);
+        const bool bFree = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (bFree)
+            return nPort;
+    }
+    return 0;
 }
 
 } // namespace
@@ -286,6 +293,50 @@ private slots:
         QVERIFY(client.lastDataResumed());
         QCOMPARE(replies, (QStringList{strOpeningData, u"226 Transfer complete"_s}));
         QTRY_COMPARE(Server().GetCounter(COUNTER_FILES_DOWNLOADED), 1);
+        const int fd = client.connectData(DataChannel::passivePort(client.command(u"PASV"_s)));
+        QCOMPARE(client.command(u"STOR copy.bin"_s), strOpeningData);
+        QVERIFY(client.sendData(fd, big));
+        QCOMPARE(client.readReply(), u"226 Transfer complete"_s);
+        QTRY_COMPARE(Server().GetCounter(COUNTER_FILES_UPLOADED), 1);
+        QVERIFY(TestData::readAll(m_pFiles->Path(u"home/copy.bin"_s)) == big);
+        // The totals count what the session moved, as for a plain one: no
+        // handshake, no TLS record.
+        QTRY_COMPARE(Server().GetTotalSent(), quint64(client.lineBytesReceived() + big.size()));
+        QTRY_COMPARE(Server().GetTotalReceived(), quint64(client.lineBytesSent() + big.size()));
+    }
+
+    // Uploads count against the quota as plain ones do: the block that
+    // reaches it stops the upload with the same reply and file event.
+    void protectedUploadAndQuota_data()
+    {
+        QTest::addColumn<qint64>("quota");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("counter");
+        QTest::newRow("no quota") << qint64(0) << u"226 Transfer complete"_s << int(COUNTER_FILES_UPLOADED);
+        QTest::newRow("quota reached") << qint64(100000) << u"452 Disk quota exceeded. Transfer aborted."_s
+                                       << int(COUNTER_FAILED_UPLOADS);
+    }
+    void protectedUploadAndQuota()
+    {
+        QFETCH(qint64, quota);
+        QFETCH(QString, reply);
+        QFETCH(int, counter);
+        QVERIFY(StartServer(true));
+        CUser account = m_pFiles->Account();
+        account.m_nDiskSpaceMax = quota;
+        QVERIFY(m_pFiles->UpdateAccount(account));
+        const QByteArray upload = PatternBytes(2 * 1024 * 1024 + 3);
+        TlsTestClient client;
+        QVERIFY(ConnectProtected(client));
+        const int fd = client.connectData(DataChannel::passivePort(client.command(u"PASV"_s)));
+        QCOMPARE(client.command(u"STOR up.bin"_s), strOpeningData);
+        const bool bSent = client.sendData(fd, upload);
+        QCOMPARE(client.readReply(), reply);
+        QTRY_COMPARE(Server().GetCounter(counter), 1);
+        if (quota == 0) {
+            QVERIFY(bSent);
+            QVERIFY(TestData::readAll(m_pFiles->Path(u"home/up.bin"_s)) == upload);
+        }
     }
 
     void dataConnectionWithoutResumeRefused_data()
