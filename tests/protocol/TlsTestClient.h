@@ -57,8 +57,17 @@ public:
     TlsTestClient(const TlsTestClient&) = delete;
     TlsTestClient& operator=(const TlsTestClient&) = delete;
 
-    // TLS 1.2 only, for the tests that must also hold there.
-    void limitToTls12() { SSL_CTX_set_max_proto_version(m_pContext, TLS1_2_VERSION); }
+    enum class Resumption { Tls13, Tls12Tickets, Tls12SessionIds };
+    // How sessions are resumed: TLS 1.3 (tickets), or TLS 1.2 with tickets
+    // or with session ids from the server's cache.
+    void useResumption(Resumption eResumption)
+    {
+        if (eResumption == Resumption::Tls13)
+            return;
+        SSL_CTX_set_max_proto_version(m_pContext, TLS1_2_VERSION);
+        if (eResumption == Resumption::Tls12SessionIds)
+            SSL_CTX_set_options(m_pContext, SSL_OP_NO_TICKET);
+    }
 
     // A plain connection; reads the greeting unless bImplicit (then the
     // handshake comes first, and the greeting after it).

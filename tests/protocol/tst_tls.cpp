@@ -53,6 +53,8 @@ quint16 FreePort()
 
 } // namespace
 
+Q_DECLARE_METATYPE(TlsTestClient::Resumption)
+
 class TestTls : public QObject
 {
     Q_OBJECT
@@ -116,6 +118,14 @@ private:
         const std::optional<QByteArray> data = client.readDataConnection(fd, true, bResume);
         rReplies.append(client.readReply());
         return data;
+    }
+
+    static void ResumptionKinds()
+    {
+        QTest::addColumn<TlsTestClient::Resumption>("resumption");
+        QTest::newRow("TLS 1.3") << TlsTestClient::Resumption::Tls13;
+        QTest::newRow("TLS 1.2 tickets") << TlsTestClient::Resumption::Tls12Tickets;
+        QTest::newRow("TLS 1.2 session ids") << TlsTestClient::Resumption::Tls12SessionIds;
     }
 
 private slots:
@@ -270,23 +280,17 @@ private slots:
         QCOMPARE(data, std::optional(QByteArray(1000, 'a')));
     }
 
-    // TLS 1.3 resumes with tickets only, TLS 1.2 here with tickets too;
-    // both must carry the session's token.
-    void protectedDownloadAndUpload_data()
-    {
-        QTest::addColumn<bool>("tls12");
-        QTest::newRow("TLS 1.3") << false;
-        QTest::newRow("TLS 1.2") << true;
-    }
+    // TLS 1.3 resumes with tickets only, TLS 1.2 with tickets or session
+    // ids; each must carry the control connection's token.
+    void protectedDownloadAndUpload_data() { ResumptionKinds(); }
     void protectedDownloadAndUpload()
     {
-        QFETCH(bool, tls12);
+        QFETCH(TlsTestClient::Resumption, resumption);
         QVERIFY(StartServer(true));
         const QByteArray big = PatternBytes(3 * 1024 * 1024 + 17);
         QVERIFY(m_pFiles->MakeFile(u"home/big.bin"_s, big));
         TlsTestClient client;
-        if (tls12)
-            client.limitToTls12();
+        client.useResumption(resumption);
         QVERIFY(ConnectProtected(client));
         QStringList replies;
         QCOMPARE(Transfer(client, u"RETR big.bin"_s, true, replies), std::optional(big));
@@ -339,19 +343,13 @@ private slots:
         }
     }
 
-    void dataConnectionWithoutResumeRefused_data()
-    {
-        QTest::addColumn<bool>("tls12");
-        QTest::newRow("TLS 1.3") << false;
-        QTest::newRow("TLS 1.2") << true;
-    }
+    void dataConnectionWithoutResumeRefused_data() { ResumptionKinds(); }
     void dataConnectionWithoutResumeRefused()
     {
-        QFETCH(bool, tls12);
+        QFETCH(TlsTestClient::Resumption, resumption);
         QVERIFY(StartServer(true));
         TlsTestClient client;
-        if (tls12)
-            client.limitToTls12();
+        client.useResumption(resumption);
         QVERIFY(ConnectProtected(client));
         QStringList replies;
         const std::optional<QByteArray> data = Transfer(client, u"RETR a.txt"_s, false, replies);
