@@ -3,6 +3,7 @@
 #include "foundation/StackRelease.h"
 
 #include "foundation/CodePage.h"
+#include "foundation/TlsChannel.h"
 #include "ftp/CommandLine.h"
 #include "ftp/DataSocket.h"
 #include "ftp/ReplyText.h"
@@ -60,8 +61,15 @@ void CControlSocket::PostTraceLine(const QString& strText, int nLevel) const
         Server().AddTraceLine(nLevel, m_strTracePrefix + EscapeControlCharacters(strText));
 }
 
+// A protected connection ends with close_notify, so that the client can
+// tell the end from a cut.
 void CControlSocket::CloseAndQuit()
 {
+    if (m_eTls == TlsState::On) {
+        m_pTls->SendCloseNotify();
+        m_pTls.reset();
+        m_eTls = TlsState::Off;
+    }
     Close();
     m_pThread->PostQuit();
 }
@@ -74,7 +82,10 @@ void CControlSocket::OnClose(int /*nErrorCode*/)
 void CControlSocket::OnReceive(int /*nErrorCode*/)
 {
     try {
-        ReceiveBlock();
+        if (m_eTls == TlsState::Handshaking || m_eTls == TlsState::Clearing)
+            ContinueTls();
+        else
+            ReceiveBlock();
     } catch (const std::exception&) {
         PostTraceLine(u"CControlSocket::OnReceive()發生錯誤"_s, 3);
     }
@@ -87,26 +98,43 @@ void CControlSocket::ReceiveBlock()
 {
     // One block for every read: a fresh one per command cost an allocation
     // large enough to make the allocator sweep its small free chunks.
-    const qint64 nRead = Receive(m_ReadBlock.data(), m_ReceiveBuffer.NextReadSize());
-    if (nRead < 0) {
-        if (GetLastError() == EAGAIN || GetLastError() == EWOULDBLOCK)
+    // Bytes that TLS has decrypted already are not announced by the socket
+    // again: they are read on until none is left.
+    do {
+        const qint64 nRead = ReadConnection(m_ReadBlock.data(), m_ReceiveBuffer.NextReadSize());
+        if (nRead < 0)
             return;
-        PostTraceLine(QString::asprintf("OnReceive error: %d", GetLastError()), 3);
-        m_pThread->PostQuit();
-        return;
+        if (nRead == 0) {
+            CloseAndQuit();
+            return;
+        }
+        const QByteArrayView bytes(m_ReadBlock.data(), nRead);
+        if (!m_ReceiveBuffer.Append(bytes)) {
+            PostTraceLine(u"緩衝區溢位，無效指令:"_s + OverflowTraceText(bytes) + u"..."_s, 3);
+            m_pThread->PostQuit();
+            return;
+        }
+        m_pThread->AddBytesReceived(nRead);
+        ProcessReceivedLines();
+    } while (m_eTls == TlsState::On && m_pTls->HasPendingBytes() && IsOpen() && !m_pThread->IsEnding());
+}
+
+qint64 CControlSocket::ReadConnection(char* pBuffer, qint64 nSize)
+{
+    if (m_eTls != TlsState::On) {
+        const qint64 nRead = Receive(pBuffer, nSize);
+        if (nRead < 0 && GetLastError() != EAGAIN && GetLastError() != EWOULDBLOCK) {
+            PostTraceLine(QString::asprintf("OnReceive error: %d", GetLastError()), 3);
+            m_pThread->PostQuit();
+        }
+        return nRead;
     }
-    if (nRead == 0) {
-        CloseAndQuit();
-        return;
-    }
-    const QByteArrayView bytes(m_ReadBlock.data(), nRead);
-    if (!m_ReceiveBuffer.Append(bytes)) {
-        PostTraceLine(u"緩衝區溢位，無效指令:"_s + OverflowTraceText(bytes) + u"..."_s, 3);
-        m_pThread->PostQuit();
-        return;
-    }
-    m_pThread->AddBytesReceived(nRead);
-    ProcessReceivedLines();
+    const qint64 nRead = m_pTls->Read(pBuffer, nSize);
+    if (nRead < 0 && m_pTls->WaitingFor() == CTlsChannel::Wait::None)
+        EndTlsWithFailure(u"控制連線"_s);
+    else if (nRead < 0)
+        WaitForTlsSocket();
+    return nRead;
 }
 
 // The refused bytes are masked like the lines they belong to: the first
@@ -233,6 +261,10 @@ void CControlSocket::ProcessCommand(const QString& strLine)
         SendResponse(u"501 Syntax error: Invalid number of parameters."_s);
         return;
     }
+    if (entry.nCode == CMD_UNKNOWN && m_pTlsContext && RunTlsCommand(command->strCommand, command->strArgument))
+        return;
+    if ((entry.nCode == CMD_USER || entry.nCode == CMD_PASS) && RefusedUnprotectedLogin())
+        return;
     if (entry.bNeedsLogin && m_nStatus == STATUS_LOGIN) {
         SendResponse(u"530 Please login with USER and PASS."_s);
         return;
@@ -245,6 +277,10 @@ void CControlSocket::ProcessCommand(const QString& strLine)
 bool CControlSocket::SendResponse(const QString& strReply)
 {
     const QString strText = SafeReplyText(strReply);
+    // In the middle of a handshake or a CCC shutdown no reply can be sent:
+    // clear text would break the TLS stream (the idle time-out's 426).
+    if (m_eTls == TlsState::Handshaking || m_eTls == TlsState::Clearing)
+        return false;
     if (IsConnectionDead()) {
         PostTraceLine(strCannotReply, 2);
         CloseAndQuit();
@@ -263,7 +299,7 @@ bool CControlSocket::SendResponse(const QString& strReply)
             m_pThread->AddBytesSent(nTaken - std::exchange(nCounted, nTaken));
         return m_pThread->IsEnding() || m_pThread->HasBeenIdleTooLong();
     };
-    if (!SendAll(bytes, abandon)) {
+    if (m_eTls == TlsState::On ? !m_pTls->WriteAll(bytes, abandon) : !SendAll(bytes, abandon)) {
         CloseAndQuit();
         PostTraceLine(strCannotReply, 2);
         return false;

@@ -18,6 +18,8 @@
 
 class CConnectThread;
 class CDataSocket;
+class CTlsChannel;
+class CTlsContext;
 class CFTPServer;
 class CVirtualFileSystem;
 struct ListingOptions;
@@ -50,6 +52,13 @@ public:
     // Whether the session runs the commands and replies of the extensions
     // (ExtensionCommands.cpp); set before the greeting.
     void SetEnableExtensions(bool bEnable) { m_bExtensions = bEnable; }
+    // The TLS context of this session (nothing: AUTH, PBSZ, PROT and CCC
+    // stay unknown words); set before the greeting. An implicit-TLS session
+    // keeps the context its handshake used.
+    void SetTlsContext(std::shared_ptr<const CTlsContext> pContext);
+    // Implicit TLS: the handshake starts before the greeting, which the
+    // thread sends once it is done. False when there is no context.
+    bool StartImplicitTls(std::shared_ptr<const CTlsContext> pContext);
 
     // Sends one reply: the text as given (no formatting) made safe by
     // SafeReplyText, CR LF added, encoded in UTF-8 or the ANSI code page as
@@ -82,6 +91,7 @@ public:
 
 protected:
     void OnReceive(int nErrorCode) override;
+    void OnSend(int nErrorCode) override;
     void OnClose(int nErrorCode) override;
 
 private:
@@ -95,6 +105,9 @@ private:
     void CloseAndQuit();
     bool IsConnectionDead();
     void ReceiveBlock();
+    // A read of the connection, through TLS while it is on; a TLS failure
+    // is traced and ends the connection.
+    qint64 ReadConnection(char* pBuffer, qint64 nSize);
     QString OverflowTraceText(QByteArrayView bytes) const;
     void ProcessReceivedLines();
     void RunLine(const QByteArray& line);
@@ -169,6 +182,30 @@ private:
     // Runs `read` as a checksum wait, handing it the check to make between
     // blocks of the file (SiteCommands.cpp).
     template <class Read> auto ReadInChecksumWait(Read read);
+
+    // TLS of the control connection and its commands (TlsCommands.cpp):
+    // AUTH, PBSZ, PROT and CCC, known only while the session has a context.
+    enum class TlsState { Off, Handshaking, On, Clearing };
+    bool RunTlsCommand(const QString& strCommand, const QString& strArgument);
+    void DoAuth(const QString& strArgument);
+    void DoPbsz(const QString& strArgument);
+    void DoProt(const QString& strArgument);
+    void DoCcc(const QString& strArgument);
+    void BeginTlsHandshake();
+    // Goes on with the handshake or the CCC shutdown when the socket is
+    // ready again.
+    void ContinueTls();
+    void ContinueHandshake();
+    void ContinueClearing();
+    void EndTlsWithFailure(const QString& strWhat);
+    // Asks for the notification the channel waits for.
+    void WaitForTlsSocket();
+    // Require: USER and PASS need a protected control connection; a
+    // listing or transfer needs PROT P. True, with the refusal sent.
+    bool RefusedUnprotectedLogin();
+    bool RefusedUnprotectedData();
+    // A new data connection, protected when PROT P is in force.
+    std::unique_ptr<CDataSocket> NewDataSocket();
 
     // Paths and file commands (FileCommands.cpp, FileInfoCommands.cpp):
     // PWD, CWD, CDUP, MKD, RMD, DELE, RNFR, RNTO, SIZE, MDTM and REST.
@@ -287,4 +324,13 @@ private:
     bool m_bDataConnectionEnded = false; // EndDataConnection during the command
     // Written by the data connection on this thread, read by the main thread.
     CTransferFigures m_TransferFigures;
+
+    // TLS (TlsCommands.cpp), all on this thread.
+    std::shared_ptr<const CTlsContext> m_pTlsContext; // the session's, shared read-only
+    std::unique_ptr<CTlsChannel> m_pTls;  // while the control connection is protected
+    TlsState m_eTls = TlsState::Off;
+    bool m_bImplicitTls = false;          // greeted only after the handshake
+    bool m_bPbszSent = false;             // PBSZ since the last AUTH
+    bool m_bProtectData = false;          // PROT P
+    QByteArray m_TlsSessionToken;         // ties data connections to this session
 };

@@ -1,6 +1,7 @@
 #include "ftp/DataSocket.h"
 
 #include "foundation/MessageQueue.h"
+#include "foundation/TlsChannel.h"
 #include "ftp/ControlSocket.h"
 #include "ftp/TransferFigures.h"
 #include "server/ConnectThread.h"
@@ -189,7 +190,7 @@ void CDataSocket::AcceptConnection(int)
         return;
     }
     AttachAccepted(nAccepted);
-    m_bConnected = true;
+    ConnectionMade();
 }
 
 void CDataSocket::StartAccepting()
@@ -203,9 +204,11 @@ void CDataSocket::StartAccepting()
 // command then sends nothing, and the thread deletes this object.
 void CDataSocket::FinishConnect(int nErrorCode)
 {
-    m_bConnected = true;
-    if (nErrorCode == 0)
+    if (nErrorCode == 0) {
+        ConnectionMade();
         return;
+    }
+    m_bConnected = true;
     SetStatus(STATUS_IDLE);
     Reply(u"425 Can't open data connection."_s);
     PostDestroy();
@@ -246,14 +249,23 @@ void CDataSocket::HandleClose(int nErrorCode)
 // new connection itself.
 void CDataSocket::HandleReceive(int)
 {
-    if (Status() == STATUS_UPLOAD && m_File.IsOpen())
-        ReceiveUploadBlock();
+    if (m_bHandshaking)
+        ContinueHandshake();
+    else if (Status() == STATUS_UPLOAD && m_File.IsOpen())
+        ReceiveUploadBlocks();
     else
         DiscardIncoming();
 }
 
+// A protected connection's end is found by TLS, not by the socket, and is
+// handled as the socket's close would be; the socket then goes, since at
+// its end it would stay readable.
 void CDataSocket::DiscardIncoming()
 {
     QByteArray scratch(kDiscardBufferSize, Qt::Uninitialized);
-    Receive(scratch.data(), scratch.size());
+    const qint64 nRead = ReceiveBytes(scratch.data(), scratch.size());
+    if (m_pTls && (nRead == 0 || (nRead < 0 && !WouldBlock()))) {
+        HandleClose(nRead == 0 ? 0 : ECONNRESET);
+        CloseConnection();
+    }
 }

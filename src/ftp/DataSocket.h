@@ -8,8 +8,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 class CConnectThread;
 class CControlSocket;
+class CTlsChannel;
+class CTlsContext;
 class CTransferFigures;
 
 // The data connection of one FTP session: a listening socket after PASV, or
@@ -23,6 +27,14 @@ class CTransferFigures;
 // Without one, a download hands the file to the kernel in large pieces, an
 // upload moves up to 256 KiB per notification from the socket to the file
 // without passing through this process, and a listing is offered whole.
+//
+// Protected (PROT P), the connection runs a TLS handshake as the server
+// before it counts as connected, and with the session check on it is
+// accepted only when it resumed its control connection's session
+// (TlsSessionToken.h). A protected download without a limit reads the file
+// in large pieces into TLS records, or hands it to the kernel when the
+// kernel encrypts (kernel TLS); uploads read large too. Counts, replies and
+// file events are those of a plain transfer.
 //
 // Threads: created, used and deleted on the connection's thread only; the
 // figures it publishes are read by the main thread (CTransferFigures).
@@ -50,6 +62,10 @@ public:
     // A passive connection is taken only from this address; empty takes any.
     void SetRequiredPeer(const QString& strAddress) { m_strRequiredPeer = strAddress; }
     bool IsConnected() const { return m_bConnected; }
+
+    // The connection is to be protected with TLS. `token`: the control
+    // connection's; with bRequireReuse its session must be resumed.
+    void ProtectWithTls(std::shared_ptr<const CTlsContext> pContext, const QByteArray& token, bool bRequireReuse);
 
     // Set before a transfer starts. KB/s, 0 for no limit.
     void SetSpeedLimit(int nKBps) { m_Throttle.SetLimit(nKBps); }
@@ -94,6 +110,22 @@ private:
     void SendData(int nErrorCode);
     void DiscardIncoming();
 
+    // TLS (DataSocketTls.cpp).
+    // The connection is made: connected now, or once its handshake is done.
+    void ConnectionMade();
+    void ContinueHandshake();
+    void RefuseProtectedConnection(const QString& strTrace, const QString& strReply);
+    // Through TLS when protected; -1 when nothing was taken, WouldBlock()
+    // telling why.
+    qint64 SendBytes(const char* pData, qint64 nSize);
+    qint64 ReceiveBytes(char* pBuffer, qint64 nSize);
+    bool WouldBlock() const;
+    // An unlimited protected download: kernel TLS, or large reads into
+    // TLS records.
+    Sent SendFileThroughTls();
+    // Sends close_notify first when protected.
+    void CloseConnection();
+
     // Sending (DataSocketSend.cpp).
     void SendListingBlocks();
     QByteArray EncodeListing(const QByteArray& utf8Text) const;
@@ -105,6 +137,8 @@ private:
     void FinishSending(const QString& strReply, int nFileEvent);
 
     // Receiving (DataSocketReceive.cpp).
+    // What one receive notification reads of an upload.
+    void ReceiveUploadBlocks();
     qint64 ReceiveUploadBlock();
     qint64 ReceiveIntoBuffer();
     bool WritePipedBlock(qint64 nSize);
@@ -134,4 +168,13 @@ private:
     QByteArray m_UploadBuffer; // reused for every block of an upload
     qint64 m_nQuotaMax = 0;
     qint64 m_nQuotaUsed = 0;
+
+    // TLS, when protected.
+    std::shared_ptr<const CTlsContext> m_pTlsContext;
+    QByteArray m_ControlToken;
+    bool m_bRequireReuse = true;
+    std::unique_ptr<CTlsChannel> m_pTls;
+    bool m_bHandshaking = false;
+    QByteArray m_FileBuffer;       // what an unlimited protected download read ahead
+    qint64 m_nFileBufferStart = 0; // its position in the file
 };

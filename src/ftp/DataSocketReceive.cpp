@@ -1,6 +1,7 @@
 // Receiving over the data connection: uploads and the disk quota.
 #include "ftp/DataSocket.h"
 
+#include "foundation/TlsChannel.h"
 #include "ftp/ControlSocket.h"
 #include "ftp/TransferFigures.h"
 #include "server/ConnectThread.h"
@@ -40,9 +41,24 @@ void CDataSocket::StartUpload(const QString& strPath, qint64 nRestartOffset)
     // Without a speed limit the bytes go from the socket to the file inside
     // the kernel, one copy fewer than through a buffer; without a pipe they
     // go through the buffer.
-    if (m_Throttle.Limit() == 0)
+    if (m_Throttle.Limit() == 0 && !m_pTls)
         m_UploadPipe.Open(kUnlimitedReadSize);
     m_bTransferStarted = true;
+}
+
+// A TLS record holds at most 16 KiB, so a protected upload reads several
+// per notification, as a plain one reads up to 256 KiB; and it reads on
+// while TLS holds decrypted bytes back, which the socket would not announce
+// again. With a limit, one block as before (the limit's sleep is in each).
+void CDataSocket::ReceiveUploadBlocks()
+{
+    qint64 nHandled = 0;
+    qint64 nRead = 0;
+    do {
+        nRead = ReceiveUploadBlock();
+        nHandled += nRead;
+    } while (nRead > 0 && m_pTls
+             && (m_pTls->HasPendingBytes() || (m_Throttle.Limit() == 0 && nHandled < kUnlimitedReadSize)));
 }
 
 // Returns the bytes handled, 0 when there is nothing more to do now: the
@@ -56,7 +72,7 @@ qint64 CDataSocket::ReceiveUploadBlock()
     const bool bPiped = m_UploadPipe.IsOpen();
     const qint64 nRead = bPiped ? ReceiveIntoPipe(m_UploadPipe.WriteEnd(), kUnlimitedReadSize) : ReceiveIntoBuffer();
     if (nRead < 0) {
-        if (GetLastError() != EAGAIN && GetLastError() != EWOULDBLOCK)
+        if (!WouldBlock())
             FailUpload(u"426 Connection closed. Transfer aborted."_s, m_bDeleteIncomplete);
         return 0;
     }
@@ -82,7 +98,7 @@ qint64 CDataSocket::ReceiveIntoBuffer()
     const qint64 nWanted = m_Throttle.Limit() == 0 ? kUnlimitedReadSize : m_Throttle.BlockSize();
     if (m_UploadBuffer.size() < nWanted)
         m_UploadBuffer.resize(nWanted);
-    return Receive(m_UploadBuffer.data(), nWanted);
+    return ReceiveBytes(m_UploadBuffer.data(), nWanted);
 }
 
 // A file system that cannot take bytes from a pipe gets what the pipe holds
@@ -126,7 +142,7 @@ void CDataSocket::CompleteUpload()
         FailUpload(u"450 Can't access file."_s, false);
         return;
     }
-    Close();
+    CloseConnection();
     Reply(u"226 Transfer complete"_s);
     PostDestroy();
     PostFileEvent(UPLOAD_OK);
@@ -135,7 +151,7 @@ void CDataSocket::CompleteUpload()
 void CDataSocket::FailUpload(const QString& strReply, bool bDeleteFile)
 {
     m_File.Close();
-    Close();
+    CloseConnection();
     Reply(strReply);
     PostDestroy();
     PostFileEvent(UPLOAD_FAILED);

@@ -78,6 +78,10 @@ void CDataSocket::StartDownload(const QString& strPath, qint64 nRestartOffset)
 
 void CDataSocket::SendData(int)
 {
+    if (m_bHandshaking) {
+        ContinueHandshake();
+        return;
+    }
     if (!m_bTransferStarted)
         return;
     if (Status() == STATUS_LIST)
@@ -100,9 +104,9 @@ void CDataSocket::SendListingBlocks()
             continue;
         const qint64 nLeft = m_nTotalSize - m_nPosition;
         const qint64 nWanted = m_Throttle.Limit() == 0 ? nLeft : std::min<qint64>(m_Throttle.BlockSize(), nLeft);
-        const qint64 nSent = Send(m_ListingBytes.constData() + m_nPosition, nWanted);
+        const qint64 nSent = SendBytes(m_ListingBytes.constData() + m_nPosition, nWanted);
         if (nSent < 0) {
-            if (!IsWouldBlock(GetLastError()))
+            if (!WouldBlock())
                 FinishSending(u"426 Connection closed. Transfer aborted."_s, 0);
             return;
         }
@@ -158,6 +162,8 @@ void CDataSocket::SendFileBlocks()
 // straight to the socket, as much as the socket takes.
 CDataSocket::Sent CDataSocket::SendFilePiece()
 {
+    if (m_pTls)
+        return SendFileThroughTls();
     off_t nOffset = off_t(m_nPosition);
     const qint64 nWanted = std::min(m_nTotalSize - m_nPosition, kFilePieceSize);
     const ssize_t nSent = SendFileRetrying(Descriptor(), m_File.Descriptor(), &nOffset, size_t(nWanted));
@@ -182,9 +188,9 @@ CDataSocket::Sent CDataSocket::SendFileBlock()
     const qint64 nRead = m_File.ReadAt(buffer, m_Throttle.BlockSize(), m_nPosition);
     if (nRead <= 0)
         return Sent::Failed;
-    const qint64 nSent = Send(buffer, nRead);
+    const qint64 nSent = SendBytes(buffer, nRead);
     if (nSent < 0)
-        return IsWouldBlock(GetLastError()) ? Sent::WouldBlock : Sent::Failed;
+        return WouldBlock() ? Sent::WouldBlock : Sent::Failed;
     AdvanceFile(nSent);
     return Sent::Progress;
 }
@@ -211,7 +217,7 @@ void CDataSocket::FinishSending(const QString& strReply, int nFileEvent)
     // The last partial segment leaves now, not when the cork's timer ends.
     if (std::exchange(m_bCorked, false))
         SetCorked(false);
-    Close();
+    CloseConnection();
     m_nPosition = 0;
     m_nTotalSize = 0;
     m_Figures.SetDownloadProgress(0, 0);

@@ -19,11 +19,14 @@ QString HashFeature(HashAlgorithm eChosen)
 
 } // namespace
 
-QString FeatReply(bool bEnableUtf8, std::optional<HashAlgorithm> extensionsHash, const QString& strMlstFeature)
+QString FeatReply(bool bEnableUtf8, bool bTls, std::optional<HashAlgorithm> extensionsHash,
+                  const QString& strMlstFeature)
 {
     QStringList features = {u"CLNT"_s, u"MDTM"_s, u"SITE"_s, u"SIZE"_s, u"XCRC"_s};
     if (bEnableUtf8)
         features.append(u"UTF8"_s);
+    if (bTls)
+        features.append({u"AUTH TLS"_s, u"PBSZ"_s, u"PROT"_s});
     if (extensionsHash)
         features.append({u"EPRT"_s, u"EPSV"_s, HashFeature(*extensionsHash), u"MFMT"_s, u"REST STREAM"_s});
     if (!strMlstFeature.isEmpty())

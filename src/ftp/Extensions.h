@@ -14,9 +14,9 @@
 // runs, so a client that reads it falls back cleanly for anything else.
 // `extensionsHash`, given when the session runs the extensions, adds them,
 // with the session's HASH algorithm marked, and `strMlstFeature` (the MLST
-// line with the session's facts) when given. The features are in
-// alphabetical order.
-QString FeatReply(bool bEnableUtf8, std::optional<HashAlgorithm> extensionsHash = std::nullopt,
+// line with the session's facts) when given. bTls, while the session has
+// TLS, adds AUTH TLS, PBSZ and PROT. The features are in alphabetical order.
+QString FeatReply(bool bEnableUtf8, bool bTls, std::optional<HashAlgorithm> extensionsHash = std::nullopt,
                   const QString& strMlstFeature = QString());
 
 // The file an XCRC argument names: the text between the first double quote

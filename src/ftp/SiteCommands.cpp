@@ -46,8 +46,9 @@ void CControlSocket::DoMsg(const QString& strArgument)
 
 void CControlSocket::DoFeat(const QString&)
 {
-    SendResponse(m_bExtensions ? FeatReply(m_bEnableUtf8, m_eHashAlgorithm, MlstFeature(m_MlstFacts))
-                               : FeatReply(m_bEnableUtf8));
+    const bool bTls = m_pTlsContext != nullptr;
+    SendResponse(m_bExtensions ? FeatReply(m_bEnableUtf8, bTls, m_eHashAlgorithm, MlstFeature(m_MlstFacts))
+                               : FeatReply(m_bEnableUtf8, bTls));
 }
 
 // A file that cannot be read gives 0.

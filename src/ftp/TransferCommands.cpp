@@ -4,6 +4,7 @@
 
 #include "foundation/MessageLoop.h"
 #include "foundation/NetAddress.h"
+#include "foundation/TlsChannel.h"
 #include "ftp/CommandArgument.h"
 #include "ftp/DataAddress.h"
 #include "ftp/DataSocket.h"
@@ -114,7 +115,7 @@ void CControlSocket::DoPasv(const QString&)
 std::optional<quint16> CControlSocket::ListenPassive()
 {
     DestroyDataConnection();
-    m_pDataSocket = std::make_unique<CDataSocket>(this, m_TransferFigures, m_bUtf8);
+    m_pDataSocket = NewDataSocket();
     int nFirstPort = 0;
     int nLastPort = 0;
     Server().GetPassiveRange(nFirstPort, nLastPort);
@@ -174,7 +175,7 @@ bool CControlSocket::ConnectActiveDataSocket()
         return false;
     }
     DeleteDataSocket();
-    m_pDataSocket = std::make_unique<CDataSocket>(this, m_TransferFigures, m_bUtf8);
+    m_pDataSocket = NewDataSocket();
     if (!m_pDataSocket->Create(0, true, DataFamily())) {
         SendResponse(strCannotCreateDataSocket);
         return false;
@@ -233,6 +234,10 @@ void CControlSocket::DoRetr(const QString& strArgument)
 // or PASV shows as 150 followed by 425.
 bool CControlSocket::OpenTransferConnection(const QString& strOpeningReply, int nStatus)
 {
+    if (RefusedUnprotectedData()) {
+        DestroyDataConnection();
+        return false;
+    }
     SendResponse(strOpeningReply);
     m_nStatus = nStatus;
     if (CreateDataConnection())

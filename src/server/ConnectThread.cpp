@@ -31,9 +31,10 @@ qint64 Now()
 
 } // namespace
 
-CConnectThread::CConnectThread(CFTPServer* pServer, int nSocket)
+CConnectThread::CConnectThread(CFTPServer* pServer, int nSocket, bool bImplicitTls)
     : m_pWndServer(pServer)
     , m_hSocket(nSocket)
+    , m_bImplicitTls(bImplicitTls)
     , m_tmLastActivity(Now())
 {
 }
@@ -216,12 +217,25 @@ bool CConnectThread::StartConnection()
     }
     m_pWndServer->SendThreadStart(this);
     m_bStartSent = true;
-    if (Admit() == Admission::Refused) {
-        PostQuit();
+    if (m_bImplicitTls) {
+        // The idle timer also ends a client that stops in the handshake.
+        if (!m_pControlSocket->StartImplicitTls(m_pWndServer->GetTlsContext()))
+            PostQuit();
+        StartIdleTimer();
         return true;
     }
+    if (AdmitAndGreet())
+        StartIdleTimer();
+    return true;
+}
+
+bool CConnectThread::AdmitAndGreet()
+{
+    if (Admit() == Admission::Refused) {
+        PostQuit();
+        return false;
+    }
     Greet();
-    StartIdleTimer();
     return true;
 }
 
@@ -243,13 +257,14 @@ CConnectThread::Admission CConnectThread::Admit()
     return Admission::Refused;
 }
 
-// EnableUtf8Option and EnableExtensions are read now, so a change reaches
+// EnableUtf8Option, EnableExtensions and the TLS context are read now, so a change reaches
 // only later connections.
 void CConnectThread::Greet()
 {
     const CAppSettings* pSettings = m_pWndServer->GetAppSettings();
     m_pControlSocket->SetEnableUtf8(pSettings && pSettings->GetBool(u"Settings", u"EnableUtf8Option"));
     m_pControlSocket->SetEnableExtensions(pSettings && pSettings->GetBool(u"Settings", u"EnableExtensions"));
+    m_pControlSocket->SetTlsContext(m_pWndServer->GetTlsContext());
     m_pControlSocket->SendResponse(CodedLinesReply(u"220", m_pWndServer->GetWelcomeMessage()));
 }
 

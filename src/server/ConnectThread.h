@@ -29,8 +29,10 @@ class QTimer;
 class CConnectThread : public CThreadLoop
 {
 public:
-    // Takes ownership of the connected descriptor `nSocket`.
-    CConnectThread(CFTPServer* pServer, int nSocket);
+    // Takes ownership of the connected descriptor `nSocket`. bImplicitTls:
+    // the client speaks TLS from its first byte, and the greeting waits for
+    // the handshake.
+    CConnectThread(CFTPServer* pServer, int nSocket, bool bImplicitTls = false);
     ~CConnectThread() override;
 
     // The kernel id of the connection's thread; 0 until it runs. Any thread.
@@ -89,6 +91,11 @@ public:
     // Connection thread only.
     CControlSocket* GetControlSocket() const { return m_pControlSocket.get(); }
 
+    // Connection thread: applies the admission rules and greets the client
+    // or refuses it (then the thread ends; false). Run at the start, or once
+    // the handshake of an implicit-TLS connection is done.
+    bool AdmitAndGreet();
+
     // Test hook: the thread faults (an invalid write) when it handles this
     // request, as a bug in command handling would.
     void InjectFaultForTesting();
@@ -113,6 +120,7 @@ private:
 
     CFTPServer* const m_pWndServer;
     int m_hSocket; // until the control socket takes it over (connection thread)
+    const bool m_bImplicitTls;
     std::atomic<unsigned> m_nThreadId{0};
     std::atomic<bool> m_bQuitRequested{false};
     std::atomic<qint64> m_tmLastActivity;

@@ -52,25 +52,14 @@ bool CFTPServer::Start()
     m_SecurityManager.LoadFromFile();
     ReloadEventActions();
 
-    // Address reuse lets a restarted server take its port back while closed
-    // connections linger in TIME_WAIT; a port another socket listens on
-    // still cannot be taken.
-    //
-    // Both families go through one dual-stack socket rather than two: one
-    // port to bind, so the server either has the port for both families or
-    // does not start, and one accept path. IPv4 clients arrive mapped and
-    // the socket layer gives their dotted address, so they are served
-    // exactly as by the IPv4 socket.
     const int nPort = m_nPort;
-    const auto eFamily = m_bListenIPv6 ? CAsyncSocket::Family::DualStack : CAsyncSocket::Family::IPv4;
-    auto pListenSocket = std::make_unique<CListenSocket>(*this);
-    const bool bListening = nPort >= 0 && nPort <= 0xFFFF && pListenSocket->Create(quint16(nPort), true, eFamily)
-        && pListenSocket->Listen(std::max(m_nMaxIPConnections.load(), kMinimumBacklog));
-    if (!bListening) {
-        AddTraceLine(3, u"[%1] 無法啟動伺服器，通訊埠 %2 已被佔用！"_s.arg(CurrentThreadId()).arg(nPort));
+    m_pListenSocket = OpenListenSocket(nPort, false);
+    if (!m_pListenSocket)
+        return false;
+    if (!ListenImplicitTls()) {
+        m_pListenSocket.reset();
         return false;
     }
-    m_pListenSocket = std::move(pListenSocket);
     m_SessionCapacity.Measure();
     m_bRunning = true;
     m_pNotifier->SetStatisticsPeriod(m_nStatisticsInterval);
@@ -88,6 +77,27 @@ bool CFTPServer::Start()
     return true;
 }
 
+// Address reuse lets a restarted server take its port back while closed
+// connections linger in TIME_WAIT; a port another socket listens on still
+// cannot be taken.
+//
+// Both families go through one dual-stack socket rather than two: one port to
+// bind, so the server either has the port for both families or does not
+// start, and one accept path. IPv4 clients arrive mapped and the socket layer
+// gives their dotted address, so they are served exactly as by the IPv4
+// socket.
+std::unique_ptr<CListenSocket> CFTPServer::OpenListenSocket(int nPort, bool bImplicitTls)
+{
+    const auto eFamily = m_bListenIPv6 ? CAsyncSocket::Family::DualStack : CAsyncSocket::Family::IPv4;
+    auto pListenSocket = std::make_unique<CListenSocket>(*this, bImplicitTls);
+    const bool bListening = nPort >= 0 && nPort <= 0xFFFF && pListenSocket->Create(quint16(nPort), true, eFamily)
+        && pListenSocket->Listen(std::max(m_nMaxIPConnections.load(), kMinimumBacklog));
+    if (bListening)
+        return pListenSocket;
+    AddTraceLine(3, u"[%1] 無法啟動伺服器，通訊埠 %2 已被佔用！"_s.arg(CurrentThreadId()).arg(nPort));
+    return nullptr;
+}
+
 bool CFTPServer::Stop()
 {
     if (!m_bRunning)
@@ -97,6 +107,7 @@ bool CFTPServer::Stop()
     m_ExternalAddressJob.Stop();
     m_bRunning = false;
     m_pListenSocket.reset();
+    m_pImplicitTlsListenSocket.reset();
     bool bAllEnded = true;
     while (CConnectThread* pThread = FirstThread())
         bAllEnded = StopThread(pThread) && bAllEnded;
@@ -120,13 +131,13 @@ int CFTPServer::GetListeningPort() const
     return nPort;
 }
 
-void CFTPServer::OnAccept(int nSocket, const QString& strPeerAddress)
+void CFTPServer::OnAccept(int nSocket, const QString& strPeerAddress, bool bImplicitTls)
 {
     if (!m_SessionCapacity.HasRoomForAnother(m_nLiveThreads)) {
         RefuseForLackOfDescriptors(nSocket, strPeerAddress);
         return;
     }
-    auto* pThread = new CConnectThread(this, nSocket);
+    auto* pThread = new CConnectThread(this, nSocket, bImplicitTls);
     QObject::connect(pThread, &QThread::finished, m_pNotifier->Context(),
                      [this, pThread] { OnThreadFinished(pThread); });
     AddThread(pThread);

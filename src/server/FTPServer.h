@@ -26,6 +26,7 @@
 class CAppSettings;
 class CConnectThread;
 class CListenSocket;
+class CTlsContext;
 class CServerNotifier;
 class CSoundPlayer;
 
@@ -70,6 +71,8 @@ public:
     bool IsActive() const { return m_bRunning; }
     // The port actually listened on while running (useful with port 0).
     int GetListeningPort() const;
+    // The implicit-TLS port listened on; 0 when none.
+    int GetImplicitTlsListeningPort() const;
 
     // --- Settings ---------------------------------------------------------
     void SetPort(int nPort) { m_nPort = nPort; }
@@ -121,6 +124,22 @@ public:
     bool GetDeleteIncompleteUploads() const { return m_bDeleteIncompleteUploads; }
     void SetAllowQuotaOverflow(bool b) { m_bAllowQuotaOverflow = b; }
     bool GetAllowQuotaOverflow() const { return m_bAllowQuotaOverflow; }
+
+    // --- TLS (FTPServerTls.cpp) ----------------------------------------
+    // Loads the certificate and key for the connections greeted from now
+    // on; empty names, or a failure (traced at level 3), leave TLS off.
+    // Main thread.
+    void LoadTls(const QString& strCertificateFile, const QString& strKeyFile, bool bKernelOffload);
+    void SetTlsContext(std::shared_ptr<const CTlsContext> pContext);
+    // Nothing while TLS is off. Any thread.
+    std::shared_ptr<const CTlsContext> GetTlsContext() const;
+    // 0 optional, 1 the login must be protected, 2 also every data connection.
+    void SetTlsRequire(int n) { m_nTlsRequire = n; }
+    int GetTlsRequire() const { return m_nTlsRequire; }
+    void SetTlsSessionReuse(bool b) { m_bTlsSessionReuse = b; }
+    bool GetTlsSessionReuse() const { return m_bTlsSessionReuse; }
+    // Read at Start; 0 for no implicit-TLS listener.
+    void SetImplicitTlsPort(int nPort) { m_nImplicitTlsPort = nPort; }
     // Milliseconds; re-arms (or, with 0, stops) the statistics timer of a
     // running server.
     void SetStatisticsInterval(int nMilliseconds);
@@ -269,7 +288,13 @@ private:
     friend class CServerNotifier;
 
     // Accepted descriptor -> new connection thread (main thread).
-    void OnAccept(int nSocket, const QString& strPeerAddress);
+    // bImplicitTls: from the implicit-TLS listener.
+    void OnAccept(int nSocket, const QString& strPeerAddress, bool bImplicitTls = false);
+    // Opens the implicit-TLS listener when a port is set and TLS is on;
+    // false, traced, when the port cannot be used.
+    bool ListenImplicitTls();
+    // A listening socket on the port, or nothing (traced).
+    std::unique_ptr<CListenSocket> OpenListenSocket(int nPort, bool bImplicitTls);
     // Answers the connection with a refusal and closes it, when the
     // process's descriptors could not carry another connection (main thread).
     void RefuseForLackOfDescriptors(int nSocket, const QString& strPeerAddress);
@@ -316,6 +341,7 @@ private:
     CRemoteIPConfig m_RemoteIPConfig;             // m_csData
     QString m_strExternalAddress;                 // m_csData
     CLoginAttempts m_LoginAttempts;               // m_csData
+    std::shared_ptr<const CTlsContext> m_pTlsContext; // m_csData; the context itself is read-only
 
     // Plain numbers and flags: written by the main thread, read anywhere.
     std::atomic<int> m_nPort{21};
@@ -339,6 +365,9 @@ private:
     std::atomic<bool> m_bAllowQuotaOverflow{false};
     std::atomic<bool> m_bAllowForeignAddress{false};
     std::atomic<bool> m_bShowVirtualPath{false};
+    std::atomic<int> m_nTlsRequire{0};
+    std::atomic<bool> m_bTlsSessionReuse{true};
+    std::atomic<int> m_nImplicitTlsPort{0};
     std::atomic<bool> m_bUseExternalAddress{false};
     std::atomic<bool> m_bRunning{false};
     std::atomic<CFTPEventSink*> m_pEventSink{nullptr};
@@ -355,6 +384,7 @@ private:
     CSessionCapacity m_SessionCapacity; // measured when the server starts
     std::unique_ptr<CServerNotifier> m_pNotifier;
     std::unique_ptr<CListenSocket> m_pListenSocket;
+    std::unique_ptr<CListenSocket> m_pImplicitTlsListenSocket;
     // Last, so that it ends first: its fetch uses the members above.
     CBackgroundJob m_ExternalAddressJob; // started and stopped on the main thread
 };

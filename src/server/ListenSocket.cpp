@@ -22,8 +22,9 @@ bool IsOutOfDescriptors(int nError)
 
 } // namespace
 
-CListenSocket::CListenSocket(CFTPServer& server)
+CListenSocket::CListenSocket(CFTPServer& server, bool bImplicitTls)
     : m_Server(server)
+    , m_bImplicitTls(bImplicitTls)
     , m_nSpareDescriptor(OpenSpareDescriptor())
 {
 }
@@ -42,7 +43,7 @@ void CListenSocket::OnAccept(int /*nErrorCode*/)
         QString strPeerAddress;
         const int nSocket = AcceptDescriptor(&strPeerAddress);
         if (nSocket >= 0) {
-            m_Server.OnAccept(nSocket, strPeerAddress);
+            m_Server.OnAccept(nSocket, strPeerAddress, m_bImplicitTls);
             if (m_nSpareDescriptor < 0) // given up while descriptors were short
                 m_nSpareDescriptor = OpenSpareDescriptor();
             return;

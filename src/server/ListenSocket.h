@@ -14,7 +14,8 @@ class CFTPServer;
 class CListenSocket : public CAsyncSocket
 {
 public:
-    explicit CListenSocket(CFTPServer& server);
+    // bImplicitTls: its connections speak TLS from the first byte.
+    explicit CListenSocket(CFTPServer& server, bool bImplicitTls = false);
     ~CListenSocket() override;
 
 protected:
@@ -24,5 +25,6 @@ private:
     bool RefuseWithSpareDescriptor();
 
     CFTPServer& m_Server;
+    const bool m_bImplicitTls;
     int m_nSpareDescriptor = -1; // main thread
 };

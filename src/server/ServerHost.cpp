@@ -19,6 +19,7 @@ namespace {
 
 constexpr QStringView kSettings = u"Settings";
 constexpr QStringView kRemoteIP = u"RemoteIP";
+constexpr QStringView kTls = u"TLS";
 constexpr QStringView kStatistics = u"Statistics";
 
 struct PersistedCounter
@@ -96,6 +97,19 @@ void CServerHost::ApplySettings()
     m_Server.SetAllowForeignAddress(s.GetInt(kSettings, u"AllowForeignAddress") != 0);
     m_Server.SetMaxLoginAttempts(s.GetInt(kSettings, u"MaxLoginAttempts"));
     ApplyCodePage();
+    ApplyTls();
+}
+
+// The certificate and key are loaded again at every apply, so that a
+// renewed certificate reaches the next connections without a restart.
+void CServerHost::ApplyTls()
+{
+    const CAppSettings& s = m_Settings;
+    m_Server.LoadTls(s.GetString(kTls, u"CertificateFile"), s.GetString(kTls, u"KeyFile"),
+                     s.GetBool(kTls, u"KernelOffload"));
+    m_Server.SetTlsRequire(s.GetInt(kTls, u"Require"));
+    m_Server.SetTlsSessionReuse(s.GetBool(kTls, u"RequireSessionReuse"));
+    m_Server.SetImplicitTlsPort(s.GetInt(kTls, u"ImplicitPort"));
 }
 
 void CServerHost::ApplyCodePage()

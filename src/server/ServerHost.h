@@ -80,6 +80,7 @@ public:
 
 private:
     void ApplyCodePage();
+    void ApplyTls();
     // False when users.xml could not be used (the trace says why).
     bool ReloadAccounts();
     // Traces why a file keeps its old data.

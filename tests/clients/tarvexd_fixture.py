@@ -139,11 +139,12 @@ def read_trace_log(path):
 class TarvexServer:
     """One tarvexd process with a temporary data folder and home folder."""
 
-    def __init__(self, tarvexd, settings=None, environment=None):
+    def __init__(self, tarvexd, settings=None, environment=None, tls=None):
         self.tarvexd = str(tarvexd)
         self.settings = dict(TEST_SETTINGS, **(settings or {}))
         # Variables the server runs with besides the test's own (TZ).
         self.environment = dict(os.environ, **(environment or {}))
+        self.tls = dict(tls or {})  # the [TLS] section, none when empty
         self.root = Path(tempfile.mkdtemp(prefix="tarvex-clients-"))
         self.data_dir = self.root / "data"
         self.home = self.root / "home"
@@ -165,6 +166,8 @@ class TarvexServer:
 
     def _write_settings(self):
         lines = ["[Settings]"] + [f"{key}={value}" for key, value in self.settings.items()]
+        if self.tls:
+            lines += ["[TLS]"] + [f"{key}={value}" for key, value in self.tls.items()]
         (self.data_dir / "Tarvex.ini").write_text("\n".join(lines) + "\n")
 
     def _add_account(self):
@@ -255,12 +258,13 @@ class ServerTestCase(unittest.TestCase):
     tarvexd = None  # set by main()
     settings = None
     server_environment = None
+    tls = None
 
     @classmethod
     def setUpClass(cls):
         if cls.tarvexd is None:
             raise unittest.SkipTest("no --tarvexd given")
-        cls.server = TarvexServer(cls.tarvexd, cls.settings, cls.server_environment).start()
+        cls.server = TarvexServer(cls.tarvexd, cls.settings, cls.server_environment, cls.tls).start()
 
     @classmethod
     def tearDownClass(cls):

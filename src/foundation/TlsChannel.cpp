@@ -1,0 +1,239 @@
+#include "foundation/TlsChannel.h"
+
+#include "foundation/MessageQueue.h"
+#include "foundation/TlsSessionToken.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kAbandonCheckMs = 250;
+// The most a close_notify may hold the thread while the socket is full.
+constexpr int kCloseNotifyWaitMs = 1000;
+
+} // namespace
+
+CTlsChannel::CTlsChannel(std::shared_ptr<const CTlsContext> pContext, int nSocket)
+    : m_pContext(std::move(pContext))
+    , m_nSocket(nSocket)
+    , m_pSsl(SSL_new(m_pContext->Handle()))
+{
+    if (m_pSsl)
+        SSL_set_fd(m_pSsl, nSocket);
+}
+
+// Freed without close_notify (an aborted transfer, a refused data
+// connection), OpenSSL would take the session out of the server's cache as
+// broken, and a control connection whose TLS 1.2 session resumes by id would
+// lose it for every later transfer. Only a failure must cost the session,
+// and OpenSSL removes it itself then.
+CTlsChannel::~CTlsChannel()
+{
+    if (m_pSsl && !m_bFailed)
+        SSL_set_shutdown(m_pSsl, SSL_get_shutdown(m_pSsl) | SSL_SENT_SHUTDOWN);
+    SSL_free(m_pSsl);
+}
+
+void CTlsChannel::SetSessionToken(const QByteArray& token)
+{
+    m_Token = token;
+    if (m_pSsl)
+        ::SetSessionToken(m_pSsl, &m_Token);
+}
+
+void CTlsChannel::IssueNoTickets()
+{
+    if (m_pSsl)
+        SSL_set_num_tickets(m_pSsl, 0);
+}
+
+bool CTlsChannel::NoteWait(int nResult)
+{
+    m_eWait = Wait::None;
+    switch (SSL_get_error(m_pSsl, nResult)) {
+    case SSL_ERROR_WANT_READ:
+        m_eWait = Wait::Read;
+        return true;
+    case SSL_ERROR_WANT_WRITE:
+        m_eWait = Wait::Write;
+        return true;
+    case SSL_ERROR_SYSCALL:
+        m_strError = errno != 0 ? QString::fromLocal8Bit(strerror(errno)) : u"connection closed"_s;
+        ERR_clear_error();
+        m_bFailed = true;
+        return false;
+    default:
+        m_strError = CTlsContext::TakeErrorText();
+        m_bFailed = true;
+        return false;
+    }
+}
+
+CTlsChannel::Handshake CTlsChannel::Accept()
+{
+    if (!m_pSsl) {
+        m_strError = CTlsContext::TakeErrorText();
+        return Handshake::Failed;
+    }
+    ERR_clear_error();
+    const int nResult = SSL_accept(m_pSsl);
+    if (nResult == 1) {
+        m_eWait = Wait::None;
+        return Handshake::Done;
+    }
+    return NoteWait(nResult) ? Handshake::Pending : Handshake::Failed;
+}
+
+void CTlsChannel::StampSessionToken()
+{
+    ::StampSessionToken(m_pSsl);
+}
+
+bool CTlsChannel::ResumedSessionOf(const QByteArray& token) const
+{
+    return ResumedSessionCarries(m_pSsl, token);
+}
+
+QString CTlsChannel::Description() const
+{
+    return QString::fromLatin1(SSL_get_version(m_pSsl)) + u' '
+        + QString::fromLatin1(SSL_CIPHER_get_name(SSL_get_current_cipher(m_pSsl)));
+}
+
+qint64 CTlsChannel::Read(char* pBuffer, qint64 nSize)
+{
+    ERR_clear_error();
+    size_t nRead = 0;
+    const int nResult = SSL_read_ex(m_pSsl, pBuffer, size_t(nSize), &nRead);
+    if (nResult == 1) {
+        m_eWait = Wait::None;
+        return qint64(nRead);
+    }
+    const int nError = SSL_get_error(m_pSsl, nResult);
+    if (nError == SSL_ERROR_ZERO_RETURN) {
+        m_eWait = Wait::None;
+        return 0;
+    }
+    NoteWait(nResult);
+    return -1;
+}
+
+bool CTlsChannel::HasPendingBytes() const
+{
+    return SSL_pending(m_pSsl) > 0;
+}
+
+qint64 CTlsChannel::Write(const char* pData, qint64 nSize)
+{
+    if (!m_PendingWrite.isEmpty())
+        return WritePending();
+    ERR_clear_error();
+    size_t nWritten = 0;
+    const int nResult = SSL_write_ex(m_pSsl, pData, size_t(nSize), &nWritten);
+    if (nResult == 1) {
+        m_eWait = Wait::None;
+        return qint64(nWritten);
+    }
+    // The record OpenSSL made of the first bytes waits in its buffer; the
+    // retry must offer at least those bytes.
+    if (NoteWait(nResult))
+        m_PendingWrite = QByteArray(pData, std::min<qint64>(nSize, SSL3_RT_MAX_PLAIN_LENGTH));
+    return -1;
+}
+
+qint64 CTlsChannel::WritePending()
+{
+    ERR_clear_error();
+    size_t nWritten = 0;
+    const int nResult = SSL_write_ex(m_pSsl, m_PendingWrite.constData(), size_t(m_PendingWrite.size()), &nWritten);
+    if (nResult != 1) {
+        NoteWait(nResult);
+        return -1;
+    }
+    m_eWait = Wait::None;
+    m_PendingWrite.remove(0, qsizetype(nWritten));
+    return qint64(nWritten);
+}
+
+bool CTlsChannel::WriteAll(const QByteArray& data, const std::function<bool(qint64)>& abandon)
+{
+    qint64 nTaken = 0;
+    while (nTaken < data.size()) {
+        const qint64 nWritten = Write(data.constData() + nTaken, data.size() - nTaken);
+        if (nWritten > 0) {
+            nTaken += nWritten;
+            continue;
+        }
+        if (m_eWait == Wait::None)
+            return false;
+        CMessageQueue::FlushDeferredWakes(); // this thread may wait a while
+        if (!WaitForSocket(abandon, nTaken))
+            return false;
+    }
+    return true;
+}
+
+bool CTlsChannel::WaitForSocket(const std::function<bool(qint64)>& abandon, qint64 nTaken) const
+{
+    pollfd entry{m_nSocket, short(m_eWait == Wait::Read ? POLLIN : POLLOUT), 0};
+    const int nTimeoutMs = abandon ? kAbandonCheckMs : -1;
+    for (;;) {
+        const int nReady = poll(&entry, 1, nTimeoutMs);
+        if (nReady > 0)
+            return true; // ready, or an error that the next call reports
+        if (nReady < 0 && errno != EINTR)
+            return false;
+        if (nReady == 0 && abandon(nTaken))
+            return false;
+    }
+}
+
+bool CTlsChannel::HasKernelSend() const
+{
+    return BIO_get_ktls_send(SSL_get_wbio(m_pSsl)) != 0;
+}
+
+qint64 CTlsChannel::SendFile(int nFile, qint64 nOffset, qint64 nSize)
+{
+    ERR_clear_error();
+    const ossl_ssize_t nSent = SSL_sendfile(m_pSsl, nFile, off_t(nOffset), size_t(nSize), 0);
+    if (nSent >= 0) {
+        m_eWait = Wait::None;
+        return nSent;
+    }
+    NoteWait(int(nSent));
+    return -1;
+}
+
+CTlsChannel::Handshake CTlsChannel::ShutDown(bool bWaitForPeer)
+{
+    // After a fatal error OpenSSL must not be asked for close_notify.
+    if (m_bFailed)
+        return Handshake::Failed;
+    ERR_clear_error();
+    int nResult = SSL_shutdown(m_pSsl);
+    if (nResult == 0 && bWaitForPeer)
+        nResult = SSL_shutdown(m_pSsl); // reads the peer's close_notify
+    if (nResult == 1 || (nResult == 0 && !bWaitForPeer)) {
+        m_eWait = Wait::None;
+        return Handshake::Done;
+    }
+    return NoteWait(nResult) ? Handshake::Pending : Handshake::Failed;
+}
+
+void CTlsChannel::SendCloseNotify()
+{
+    if (ShutDown(false) == Handshake::Pending && m_eWait == Wait::Write) {
+        pollfd entry{m_nSocket, POLLOUT, 0};
+        if (poll(&entry, 1, kCloseNotifyWaitMs) > 0)
+            ShutDown(false);
+    }
+}
