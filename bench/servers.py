@@ -161,6 +161,7 @@ class Server:
 
     def stop(self):
         if self.process is None or self.process.poll() is not None:
+            self.remove_cgroup()
             return
         # The whole group: forking servers leave session processes behind.
         os.killpg(self.process.pid, signal.SIGTERM)
@@ -363,6 +364,7 @@ class SendfileSender:
 
     def stop(self):
         if self.process is None or self.process.poll() is not None:
+            self.remove_cgroup()
             return
         self.process.kill()
         self.process.wait()
