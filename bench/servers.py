@@ -364,7 +364,6 @@ class SendfileSender:
 
     def stop(self):
         if self.process is None or self.process.poll() is not None:
-            self.remove_cgroup()
             return
         self.process.kill()
         self.process.wait()
