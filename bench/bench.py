@@ -60,6 +60,12 @@ SCALE_REPEATS = 1 if QUICK else 3
 # (download, upload, files, list, parallel, logins, idle, scale, tls-download,
 # tls-upload; tls stands for both of the last), for tuning one.
 ONLY = {key for key in os.environ.get("BENCH_ONLY", "").split(",") if key}
+# A/B runs of two builds: BENCH_COMPARE=path/to/other/tarvexd adds that
+# build as a column of its own ("Tarvex B"), measured in the same rotation;
+# BENCH_PEERS=pure-ftpd,vsftpd keeps only the peers named (by column name).
+COMPARE = os.environ.get("BENCH_COMPARE", "")
+PEERS = {name for name in os.environ.get("BENCH_PEERS", "").split(",") if name}
+COMPARE_NAME = "Tarvex B"
 
 # The plain sendfile sender that gives the machine's limit to curl.
 LIMIT_PORT = 21020
@@ -269,6 +275,14 @@ class Bench:
             PureFtpdServer(options.peers, self.work, 21023, (22000, 26999), self.account),
             ProftpdServer(options.peers, self.work, 21024, (27000, 31999), self.account),
         ]
+        if PEERS:
+            self.servers = self.servers[:1] + [s for s in self.servers[1:] if s.name in PEERS]
+        if COMPARE:
+            other = TarvexServer(os.path.realpath(COMPARE), self.work, 21025, (32000, 32767),
+                                 self.account, data_folder="tarvex-data-b")
+            other.name = COMPARE_NAME
+            other.log_path = self.work / "tarvex-b.log"
+            self.servers.insert(1, other)
 
     # -- data ---------------------------------------------------------------
 
@@ -639,7 +653,7 @@ def table(rows, repeats_of, names):
             else:
                 cells.append(f"{figure_text(medians[name])} ({figure_text(min(complete[name]))}-"
                              f"{figure_text(max(complete[name]))})")
-        peers = [medians[name] for name in names[1:] if name in medians]
+        peers = [medians[name] for name in names[1:] if name in medians and name != COMPARE_NAME]
         ratio = "n/a"
         if names[0] in medians and peers:
             best = max(peers) if row.higher_is_better else min(peers)

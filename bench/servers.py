@@ -68,6 +68,12 @@ def thread_count(pid):
 
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+# A control group of its own per server (cgroup v1 cpuacct, where the
+# machine has it) counts the processor time of every process and thread the
+# server ever ran, in nanoseconds, whoever reaps them: /proc's cutime and
+# cstime reach the master only for children it has reaped itself, and
+# vsftpd's second process per session escaped them.
+CPUACCT = Path("/sys/fs/cgroup/cpuacct")
 
 
 def cpu_seconds(pid):
@@ -105,6 +111,7 @@ class Server:
         self.log_path = self.work / f"{self.name}.log"
         self.idle_shape = (0, 0)  # processes and threads with no session open
         self.tls = None  # TlsFiles while the server requires TLS
+        self.cgroup = None
 
     def command(self):
         raise NotImplementedError
@@ -138,11 +145,35 @@ class Server:
         self.stop()
         return self.launch()
 
+    def make_cgroup(self):
+        if self.cgroup is None and os.access(CPUACCT / "cgroup.procs", os.W_OK):
+            self.cgroup = CPUACCT / f"tarvex-bench-{os.getpid()}-{self.port}"
+            self.cgroup.mkdir(exist_ok=True)
+
+    def enter_cgroup(self):
+        """Runs in the child before exec, so the server starts inside."""
+        if self.cgroup is not None:
+            (self.cgroup / "cgroup.procs").write_text(str(os.getpid()))
+
+    def remove_cgroup(self):
+        """Once its last process has gone (a forking server's sessions end
+        a moment after the master)."""
+        for _ in range(50):
+            if self.cgroup is None:
+                return
+            try:
+                self.cgroup.rmdir()
+                self.cgroup = None
+            except OSError:
+                time.sleep(0.1)
+
     def launch(self):
+        self.make_cgroup()
         with open(self.log_path, "ab") as log:
             self.process = subprocess.Popen(self.command(), stdin=subprocess.DEVNULL,
                                             stdout=log, stderr=log, env=self.environment(),
-                                            start_new_session=True)
+                                            start_new_session=True,
+                                            preexec_fn=self.enter_cgroup)
         try:
             wait_for_greeting(self.port, self.process)
         except RuntimeError as error:
@@ -152,6 +183,7 @@ class Server:
 
     def stop(self):
         if self.process is None or self.process.poll() is not None:
+            self.remove_cgroup()
             return
         # The whole group: forking servers leave session processes behind.
         os.killpg(self.process.pid, signal.SIGTERM)
@@ -160,6 +192,7 @@ class Server:
         except subprocess.TimeoutExpired:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
+        self.remove_cgroup()
 
     def log(self):
         try:
@@ -198,6 +231,8 @@ class Server:
             time.sleep(0.02)
 
     def cpu_seconds(self):
+        if self.cgroup is not None:
+            return int((self.cgroup / "cpuacct.usage").read_text()) / 1e9
         return sum(cpu_seconds(pid) for pid in self.processes())
 
     def memory_kib(self):
@@ -210,10 +245,10 @@ class Server:
 class TarvexServer(Server):
     name = "Tarvex"
 
-    def __init__(self, tarvexd, *args):
+    def __init__(self, tarvexd, *args, data_folder="tarvex-data"):
         super().__init__(*args)
         self.tarvexd = tarvexd
-        self.data_dir = self.work / "tarvex-data"
+        self.data_dir = self.work / data_folder
 
     def tool(self, *words, stdin=None):
         subprocess.run([self.tarvexd, "--data-dir", str(self.data_dir), *words],

@@ -358,11 +358,6 @@ bool CAsyncSocket::SetNoDelay(bool bNoDelay)
     return SetTcpFlag(TCP_NODELAY, bNoDelay);
 }
 
-bool CAsyncSocket::SetCorked(bool bCorked)
-{
-    return SetTcpFlag(TCP_CORK, bCorked);
-}
-
 bool CAsyncSocket::SetTcpFlag(int nOption, bool bOn)
 {
     const int value = bOn ? 1 : 0;

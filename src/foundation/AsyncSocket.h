@@ -115,10 +115,6 @@ public:
     // Send small writes at once (TCP_NODELAY) instead of holding them until
     // the peer acknowledges earlier data.
     bool SetNoDelay(bool bNoDelay);
-    // Hold partial segments (TCP_CORK) while a stream of bulk data is
-    // written, so that every segment leaves full; turning it off sends what
-    // is held at once.
-    bool SetCorked(bool bCorked);
 
     bool GetPeerName(QString& rAddress, quint16& rPort) const;
     bool GetSockName(QString& rAddress, quint16& rPort) const;

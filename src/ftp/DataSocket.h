@@ -153,7 +153,6 @@ private:
     quint16 m_nListeningPort = 0;
     bool m_bConnected = false;
     bool m_bTransferStarted = false;
-    bool m_bCorked = false; // an unlimited download holds partial segments
     bool m_bDeleteIncomplete = false;
     bool m_bAllowQuotaOverflow = false;
     CSpeedThrottle m_Throttle;

@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <utility>
 #include <cerrno>
 #include <sys/sendfile.h>
 
@@ -22,10 +21,10 @@ namespace {
 // read the control connection (an ABOR, a quit) and then goes on.
 constexpr qint64 kSendSliceMs = 100;
 // What one sendfile call of an unlimited download may hand to the kernel.
+// The data socket is not corked (TCP_CORK): pieces this large leave in full
+// segments anyway, and on loopback a corked download moved 15-30 % fewer
+// bytes per second at more processor time per GiB.
 constexpr qint64 kFilePieceSize = 16 * 1024 * 1024;
-// Less than this goes to the socket in one call and leaves in full
-// segments anyway; corking it would only cost two more system calls.
-constexpr qint64 kCorkFromSize = 64 * 1024;
 
 bool IsWouldBlock(int nError)
 {
@@ -67,11 +66,6 @@ void CDataSocket::StartDownload(const QString& strPath, qint64 nRestartOffset)
     m_nTotalSize = std::max<qint64>(m_File.Size(), 0);
     m_nPosition = nRestartOffset > 0 && nRestartOffset < m_nTotalSize ? nRestartOffset : 0;
     m_Figures.SetDownloadProgress(m_nPosition, m_nTotalSize);
-    // Without a limit sendfile hands the kernel as much as the socket takes,
-    // and corked every segment leaves full instead of one per call; a
-    // limited download sends small blocks on a timer, each of which must go
-    // when it is sent.
-    m_bCorked = m_Throttle.Limit() == 0 && m_nTotalSize - m_nPosition >= kCorkFromSize && SetCorked(true);
     m_bTransferStarted = true;
     SendData(0);
 }
@@ -214,9 +208,6 @@ void CDataSocket::CountSent(qint64 nBytes)
 void CDataSocket::FinishSending(const QString& strReply, int nFileEvent)
 {
     m_File.Close();
-    // The last partial segment leaves now, not when the cork's timer ends.
-    if (std::exchange(m_bCorked, false))
-        SetCorked(false);
     CloseConnection();
     m_nPosition = 0;
     m_nTotalSize = 0;

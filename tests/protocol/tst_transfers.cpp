@@ -322,9 +322,10 @@ private slots:
         QVERIFY2(nMs > 1500 && nMs < 3200, qPrintable(u"%1 ms"_s.arg(nMs)));
     }
 
-    // A download without a limit holds partial segments while it runs; its
-    // last bytes must leave with the end of the transfer, not when the
-    // kernel's hold on them runs out (200 ms).
+    // The last bytes of a download without a limit, a partial segment
+    // behind whole ones, must leave with the end of the transfer, not when
+    // a hold on partial segments (corking, Nagle's wait for an
+    // acknowledgement) runs out, 200 ms or more.
     void downloadTailIsNotHeld()
     {
         const QByteArray file = RandomBytes(1024 * 1024 + 7);
