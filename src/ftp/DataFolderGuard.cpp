@@ -37,7 +37,11 @@ bool IsServerFileName(QStringView name)
 
 bool IsServerFile(const QString& strLocalPath)
 {
-    const QString strPath = ResolvedPath(strLocalPath);
+    return IsResolvedServerFile(ResolvedPath(strLocalPath));
+}
+
+bool IsResolvedServerFile(const QString& strPath)
+{
     const qsizetype nSlash = strPath.lastIndexOf(u'/');
     if (nSlash < 0 || QStringView(strPath).left(std::max<qsizetype>(nSlash, 1)) != ResolvedDataFolder())
         return false;

@@ -14,6 +14,8 @@
 // Whether the path names one of the server's files (or the temporary and
 // moved-aside copies written beside them).
 bool IsServerFile(const QString& strLocalPath);
+// The same for a path whose links ResolvedPath has already followed.
+bool IsResolvedServerFile(const QString& strResolvedPath);
 // Whether a name in the data folder is one of the server's files.
 bool IsServerFileName(QStringView name);
 // Whether the folder is the data folder itself.

@@ -2,6 +2,7 @@
 
 #include "ftp/DataFolderGuard.h"
 #include "ftp/PathText.h"
+#include "ftp/ResolvedPath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,6 +55,18 @@ bool HasNul(const QString& strText)
 bool IsAtOrBelow(const QString& strPath, const QString& strFolder)
 {
     return strPath == strFolder || strPath.startsWith(WithTrailingSlash(strFolder));
+}
+
+// The resolved folder of an existing file, given the file's resolved path.
+// Where that is the file's path as written, no step of it is a link, and
+// the folder is that path less the name: one lookup of the path less per
+// download. Any link on the way, the file itself included, and the folder
+// is resolved on its own.
+QString ResolvedFolderOfFile(const QString& strLocalPath, const QString& strResolvedPath, const QString& strLocalFolder)
+{
+    if (strResolvedPath == QDir::cleanPath(strLocalPath))
+        return ParentFolder(strResolvedPath).toString();
+    return ResolvedPath(strLocalFolder);
 }
 
 } // namespace
@@ -180,7 +193,14 @@ bool CVirtualFileSystem::HasPermission(const QString& strLocalPath, int nRight) 
 
 const CDirectory* CVirtualFileSystem::RightsFolderOf(const QString& strLocalPath) const
 {
-    if (HasNul(strLocalPath) || !IsInsideAccountFolders(strLocalPath))
+    if (HasNul(strLocalPath) || strLocalPath.isEmpty())
+        return nullptr;
+    return RightsFolderOf(strLocalPath, ResolvedPath(strLocalPath));
+}
+
+const CDirectory* CVirtualFileSystem::RightsFolderOf(const QString& strLocalPath, const QString& strResolvedPath) const
+{
+    if (HasNul(strLocalPath) || !IsInsideAccountFolders(strLocalPath, strResolvedPath))
         return nullptr;
     for (QStringView path = strLocalPath; !path.isEmpty(); path = ParentFolder(path)) {
         if (const CDirectory* pDirectory = ConfiguredFolder(path))
@@ -211,11 +231,14 @@ bool CVirtualFileSystem::IsVirtualDirectoryRoot(const QString& strLocalPath) con
 
 bool CVirtualFileSystem::IsInsideAccountFolders(const QString& strLocalPath) const
 {
-    if (strLocalPath.isEmpty())
+    return !strLocalPath.isEmpty() && IsInsideAccountFolders(strLocalPath, ResolvedPath(strLocalPath));
+}
+
+bool CVirtualFileSystem::IsInsideAccountFolders(const QString& strLocalPath, const QString& strResolvedPath) const
+{
+    if (strLocalPath.isEmpty() || IsResolvedServerFile(strResolvedPath))
         return false;
     const QString strPath = QDir::cleanPath(strLocalPath);
-    if (IsServerFile(strPath))
-        return false;
     for (const CDirectory& directory : m_User.m_DirectoryArray) {
         if (!directory.m_strDir.isEmpty() && IsAtOrBelow(strPath, QDir::cleanPath(directory.m_strDir)))
             return true;
@@ -254,12 +277,17 @@ int CVirtualFileSystem::CheckFileAccess(const QString& strPath, int nRight, QStr
     // be judged by its rights while naming it or its parent ("STOR ..").
     if (strName == u"."_s || strName == strDotDot)
         return ACCESS_NOT_FOUND;
-    if (IsServerFile(strLocalPath))
+    const QString strResolved = ResolvedPath(strLocalPath);
+    if (IsResolvedServerFile(strResolved))
         return ACCESS_DENIED;
-    // Only a regular file counts: a device or a pipe would hold the thread.
-    if (nRight == FTP_UPLOAD || QFileInfo(strLocalPath).isFile())
+    if (nRight == FTP_UPLOAD)
         return HasPermission(strLocalFolder, nRight) ? ACCESS_OK : ACCESS_DENIED;
-    return ACCESS_NOT_FOUND;
+    // Only a regular file counts: a device or a pipe would hold the thread.
+    if (!QFileInfo(strLocalPath).isFile())
+        return ACCESS_NOT_FOUND;
+    const CDirectory* pRights =
+        RightsFolderOf(strLocalFolder, ResolvedFolderOfFile(strLocalPath, strResolved, strLocalFolder));
+    return pRights && HasRight(*pRights, nRight) ? ACCESS_OK : ACCESS_DENIED;
 }
 
 int CVirtualFileSystem::CheckDirectoryAccess(const QString& strPath, int nRight, QString& strLocalPath) const

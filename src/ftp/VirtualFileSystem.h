@@ -98,6 +98,10 @@ private:
     const CDirectory* FindHome() const;
     const CDirectory* FindAlias(QStringView alias) const;
     QString ParentForDotDot(const QString& strLocalPath, const QString& strHome) const;
+    // The same as the public ones, with the path's resolved form (ResolvedPath)
+    // already known.
+    const CDirectory* RightsFolderOf(const QString& strLocalPath, const QString& strResolvedPath) const;
+    bool IsInsideAccountFolders(const QString& strLocalPath, const QString& strResolvedPath) const;
 
     CUser m_User;
     QString m_strCurrentDir; // always begins with "/"

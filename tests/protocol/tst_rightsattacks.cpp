@@ -95,6 +95,8 @@ private slots:
         row("read through a link to the accounts", share, {{u"RETR /hashes"_s, strDenied}});
         row("delete a link to the accounts", share, {{u"DELE /hashes"_s, strDenied}});
         row("write through a link to a missing event file", share, {{u"STOR /planted"_s, strDenied}});
+        row("read a transfer record", share, {{u"RETR /srvdata/reports/day.log"_s, strDenied}});
+        row("read a transfer record through a link", share, {{u"RETR /link/reports/day.log"_s, strDenied}});
         row("folders inside the data folder stay the account's", share,
             {{u"MKD /srvdata/mine"_s, u"257 Directory created successfully."_s},
              {u"RNFR /srvdata/mine"_s, u"350 Directory exists, ready for destination name."_s},
@@ -103,6 +105,8 @@ private slots:
         const QString data = u"home/srvdata"_s;
         row("rename a home that is the data folder", data, {{u"RNFR ."_s, strDenied}});
         row("remove a home that is the data folder", data, {{u"RMD ."_s, strDenied}});
+        row("read a transfer record from a home that is the data folder", data,
+            {{u"RETR reports/day.log"_s, strDenied}});
     }
 
     void dataFolderKeepsItsGuard()
@@ -110,7 +114,8 @@ private slots:
         QFETCH(QString, home);
         QFETCH(Exchanges, exchanges);
         const QString strDataFolder = Files().Path(u"home/srvdata"_s);
-        QVERIFY(QDir().mkpath(strDataFolder));
+        QVERIFY(QDir().mkpath(strDataFolder + u"/reports"_s));
+        QVERIFY(TestData::writeAll(strDataFolder + u"/reports/day.log"_s, "a transfer record\n"));
         SetAppDirectoryOverride(strDataFolder);
         QVERIFY(SetFolders({Files().Folder(home, QString(), u"ldurxc"_s)})); // writes users.xml there
         const QString strUsersFile = strDataFolder + u"/users.xml"_s;
