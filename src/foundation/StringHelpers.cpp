@@ -10,12 +10,6 @@ int SplitString(const QString& text, QChar separator, QStringList& parts)
     return int(pieces.size()) + 1;
 }
 
-bool IsControlCharacter(QChar ch)
-{
-    const char16_t code = ch.unicode();
-    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
-}
-
 bool IsTrimmedSingleLine(QStringView text)
 {
     if (text.isEmpty())

@@ -12,8 +12,13 @@ int SplitString(const QString& text, QChar separator, QStringList& parts);
 
 // The characters that can end or break a line somewhere the text goes (a
 // reply, the trace, a data file, a terminal): C0 controls (tab included),
-// DEL, C1 controls and the Unicode line and paragraph separators.
-bool IsControlCharacter(QChar ch);
+// DEL, C1 controls and the Unicode line and paragraph separators. Inline:
+// every reply and trace line is scanned with it, character by character.
+inline bool IsControlCharacter(QChar ch)
+{
+    const char16_t code = ch.unicode();
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
+}
 
 // Text that a data file keeps exactly as it is, as account names and IP
 // filter entries must be: no control character and no white space at either
