@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -20,12 +21,18 @@ constexpr int kMaxLinksFollowed = 40;
 // The path of an existing file with its links followed, empty when it does
 // not exist. The kernel walks the path once and names what it found;
 // realpath asks about every step on its own, a dozen calls for a file a few
-// folders deep, and every file command asks.
-QString CanonicalPath(const QString& strPath)
+// folders deep, and every file command asks. Where the caller asks, the
+// descriptor also tells whether the path names a regular file, without a
+// second walk along it.
+QString CanonicalPath(const QString& strPath, bool* pbRegularFile = nullptr)
 {
     const int nFile = open(QFile::encodeName(strPath).constData(), O_PATH | O_CLOEXEC);
     if (nFile < 0)
         return {};
+    if (pbRegularFile) {
+        struct stat status {};
+        *pbRegularFile = fstat(nFile, &status) == 0 && S_ISREG(status.st_mode);
+    }
     char szLink[32];
     std::snprintf(szLink, sizeof szLink, "/proc/self/fd/%d", nFile);
     // Most paths fit the small buffer; a whole PATH_MAX on the stack would
@@ -46,17 +53,20 @@ QString CanonicalPath(const QString& strPath)
     return QFile::decodeName(target);
 }
 
-QString Resolved(const QString& strPath, int& rnLinksLeft)
+QString Resolved(const QString& strPath, int& rnLinksLeft, bool* pbRegularFile = nullptr)
 {
     const QString strClean = QDir::cleanPath(strPath);
     // The longest leading part that exists, resolved by the system.
     QString strHead = strClean;
-    QString strResolvedHead;
-    while ((strResolvedHead = CanonicalPath(strHead)).isEmpty()) {
+    QString strResolvedHead = CanonicalPath(strHead, pbRegularFile);
+    while (strResolvedHead.isEmpty()) {
+        if (pbRegularFile)
+            *pbRegularFile = false;
         const qsizetype nSlash = strHead.lastIndexOf(u'/');
         if (nSlash < 0)
             return strClean;
         strHead.truncate(std::max<qsizetype>(nSlash, 1));
+        strResolvedHead = CanonicalPath(strHead);
     }
     // The step after it does not exist, but it may still be a link that
     // leads nowhere yet; below a step that is not there, nothing is.
@@ -81,4 +91,10 @@ QString ResolvedPath(const QString& strPath)
 {
     int nLinksLeft = kMaxLinksFollowed;
     return Resolved(strPath, nLinksLeft);
+}
+
+QString ResolvedPath(const QString& strPath, bool& rbRegularFile)
+{
+    int nLinksLeft = kMaxLinksFollowed;
+    return Resolved(strPath, nLinksLeft, &rbRegularFile);
 }

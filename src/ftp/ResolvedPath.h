@@ -9,3 +9,7 @@
 // target. Where links loop or nest too deep, the path as far as it was
 // resolved.
 QString ResolvedPath(const QString& strPath);
+// The same, telling also whether the path names an existing regular file
+// (after its links), as the lookup that resolved it found it. A path that
+// does not exist whole names none, wherever a link on it would lead.
+QString ResolvedPath(const QString& strPath, bool& rbRegularFile);

@@ -277,13 +277,16 @@ int CVirtualFileSystem::CheckFileAccess(const QString& strPath, int nRight, QStr
     // be judged by its rights while naming it or its parent ("STOR ..").
     if (strName == u"."_s || strName == strDotDot)
         return ACCESS_NOT_FOUND;
-    const QString strResolved = ResolvedPath(strLocalPath);
+    // An upload needs no file there yet.
+    const bool bUpload = nRight == FTP_UPLOAD;
+    bool bRegularFile = false;
+    const QString strResolved = bUpload ? ResolvedPath(strLocalPath) : ResolvedPath(strLocalPath, bRegularFile);
     if (IsResolvedServerFile(strResolved))
         return ACCESS_DENIED;
-    if (nRight == FTP_UPLOAD)
+    if (bUpload)
         return HasPermission(strLocalFolder, nRight) ? ACCESS_OK : ACCESS_DENIED;
     // Only a regular file counts: a device or a pipe would hold the thread.
-    if (!QFileInfo(strLocalPath).isFile())
+    if (!bRegularFile)
         return ACCESS_NOT_FOUND;
     const CDirectory* pRights =
         RightsFolderOf(strLocalFolder, ResolvedFolderOfFile(strLocalPath, strResolved, strLocalFolder));

@@ -1,8 +1,8 @@
 // Paths with their symbolic links followed, against a small tree made in a
 // temporary folder:
 //
-//   real/file
-//   toReal -> real          chain -> toReal
+//   real/file, real/pipe (a FIFO)
+//   toReal -> real          chain -> toReal          toFile -> real/file
 //   dangling -> real/missing.txt (does not exist)
 //   loopA -> loopB -> loopA
 #include "ftp/ResolvedPath.h"
@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -40,8 +42,10 @@ private slots:
         m_strBase = QFileInfo(m_Dir.path()).canonicalFilePath();
         QVERIFY(QDir().mkpath(m_strBase + u"/real"_s));
         QVERIFY(TestData::writeAll(m_strBase + u"/real/file"_s, "f"));
+        QCOMPARE(mkfifo(QFile::encodeName(m_strBase + u"/real/pipe"_s).constData(), 0600), 0);
         const QList<std::pair<QString, QString>> links{{u"real"_s, u"toReal"_s},
                                                        {u"toReal"_s, u"chain"_s},
+                                                       {u"real/file"_s, u"toFile"_s},
                                                        {m_strBase + u"/real/missing.txt"_s, u"dangling"_s},
                                                        {u"loopB"_s, u"loopA"_s},
                                                        {u"loopA"_s, u"loopB"_s}};
@@ -51,26 +55,38 @@ private slots:
         QVERIFY(QFile::link(LongFolder(), m_strBase + u"/toLong"_s));
     }
 
+    // Whether the path names a regular file, as the resolving lookup saw it.
     void resolvedPath_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("resolved");
-        QTest::newRow("existing file") << u"real/file"_s << u"real/file"_s;
-        QTest::newRow("missing steps kept") << u"real/a/b"_s << u"real/a/b"_s;
-        QTest::newRow("link to a folder") << u"toReal/file"_s << u"real/file"_s;
-        QTest::newRow("link, then missing steps") << u"toReal/new/x"_s << u"real/new/x"_s;
-        QTest::newRow("link to a link") << u"chain/file"_s << u"real/file"_s;
-        QTest::newRow("link at the end that leads nowhere yet") << u"dangling"_s << u"real/missing.txt"_s;
-        QTest::newRow("dot steps") << u"./real/../toReal/."_s << u"real"_s;
-        QTest::newRow("a loop ends where the count runs out") << u"loopA"_s << u"loopA"_s;
-        QTest::newRow("a path longer than 512 bytes") << u"toLong/x"_s << LongFolder() + u"/x"_s;
+        QTest::addColumn<bool>("regularFile");
+        const auto row = [](const char* name, const QString& path, const QString& resolved, bool bRegularFile) {
+            QTest::newRow(name) << path << resolved << bRegularFile;
+        };
+        row("existing file", u"real/file"_s, u"real/file"_s, true);
+        row("missing steps kept", u"real/a/b"_s, u"real/a/b"_s, false);
+        row("link to a folder", u"toReal/file"_s, u"real/file"_s, true);
+        row("link to a file", u"toFile"_s, u"real/file"_s, true);
+        row("link, then missing steps", u"toReal/new/x"_s, u"real/new/x"_s, false);
+        row("link to a link", u"chain/file"_s, u"real/file"_s, true);
+        row("link at the end that leads nowhere yet", u"dangling"_s, u"real/missing.txt"_s, false);
+        row("dot steps", u"./real/../toReal/."_s, u"real"_s, false);
+        row("a pipe", u"real/pipe"_s, u"real/pipe"_s, false);
+        row("a loop ends where the count runs out", u"loopA"_s, u"loopA"_s, false);
+        row("a path longer than 512 bytes", u"toLong/x"_s, LongFolder() + u"/x"_s, false);
     }
 
     void resolvedPath()
     {
         QFETCH(QString, path);
         QFETCH(QString, resolved);
-        QCOMPARE(ResolvedPath(m_strBase + u'/' + path), m_strBase + u'/' + resolved);
+        QFETCH(bool, regularFile);
+        const QString strPath = m_strBase + u'/' + path;
+        QCOMPARE(ResolvedPath(strPath), m_strBase + u'/' + resolved);
+        bool bRegularFile = !regularFile;
+        QCOMPARE(ResolvedPath(strPath, bRegularFile), m_strBase + u'/' + resolved);
+        QCOMPARE(bRegularFile, regularFile);
     }
 };
 
