@@ -137,6 +137,27 @@ bool CVirtualFileSystem::GetLocalPath(const QString& strVirtualPath, QString& st
     return bResolved;
 }
 
+// Where no step is "..", which steps exist decides only whether
+// GetLocalPath succeeds, not the path it gives. A step at the home folder
+// that bears an alias's name usually is the alias, not a folder there:
+// the guess would only cost a lookup that finds nothing.
+bool CVirtualFileSystem::GetLocalPathIfAllExist(const QString& strVirtualPath, QString& strLocalPath) const
+{
+    const QString strHome = HomeFolder();
+    if (strHome.isEmpty())
+        return false;
+    QString strResult = strHome;
+    if (!strVirtualPath.startsWith(u'/') && !GetLocalPathIfAllExist(m_strCurrentDir, strResult))
+        return false;
+    for (const QStringView segment : VirtualSegments(strVirtualPath)) {
+        if (segment == strDotDot || (strResult == strHome && FindAlias(segment)))
+            return false;
+        strResult = JoinPath(strResult, segment);
+    }
+    strLocalPath = strResult;
+    return true;
+}
+
 // Only the leading folder is replaced: a folder name that happens to repeat
 // further down the path stays as it is.
 bool CVirtualFileSystem::GetVirtualPath(const QString& strLocalPath, QString& strVirtualPath) const
@@ -269,16 +290,31 @@ int CVirtualFileSystem::CheckFileAccess(const QString& strPath, int nRight, QStr
     const qsizetype nSlash = strNormal.lastIndexOf(u'/');
     const QString strFolder = nSlash < 0 ? m_strCurrentDir : nSlash == 0 ? u"/"_s : strNormal.left(nSlash);
     const QString strName = strNormal.mid(nSlash + 1);
+    // "." and ".." name folders, never a file; joined to the folder they would
+    // be judged by its rights while naming it or its parent ("STOR ..").
+    const bool bDotName = strName == u"."_s || strName == strDotDot;
+    // An upload needs no file there yet.
+    const bool bUpload = nRight == FTP_UPLOAD;
+    if (!bUpload && !bDotName) {
+        // The usual download: the file exists, so every step to it does, and
+        // the steps need not be asked about one by one.
+        QString strLocalFolder;
+        bool bRegularFile = false;
+        if (GetLocalPathIfAllExist(strFolder, strLocalFolder)) {
+            const QString strFile = JoinPath(strLocalFolder, strName);
+            const QString strResolved = ResolvedPath(strFile, bRegularFile);
+            if (bRegularFile) {
+                strLocalPath = strFile;
+                return ExistingFileAccess(strFile, strResolved, strLocalFolder, nRight);
+            }
+        }
+    }
     QString strLocalFolder;
     if (!GetLocalPath(strFolder, strLocalFolder))
         return ACCESS_NOT_FOUND;
     strLocalPath = JoinPath(strLocalFolder, strName);
-    // "." and ".." name folders, never a file; joined to the folder they would
-    // be judged by its rights while naming it or its parent ("STOR ..").
-    if (strName == u"."_s || strName == strDotDot)
+    if (bDotName)
         return ACCESS_NOT_FOUND;
-    // An upload needs no file there yet.
-    const bool bUpload = nRight == FTP_UPLOAD;
     bool bRegularFile = false;
     const QString strResolved = bUpload ? ResolvedPath(strLocalPath) : ResolvedPath(strLocalPath, bRegularFile);
     if (IsResolvedServerFile(strResolved))
@@ -288,8 +324,16 @@ int CVirtualFileSystem::CheckFileAccess(const QString& strPath, int nRight, QStr
     // Only a regular file counts: a device or a pipe would hold the thread.
     if (!bRegularFile)
         return ACCESS_NOT_FOUND;
+    return ExistingFileAccess(strLocalPath, strResolved, strLocalFolder, nRight);
+}
+
+int CVirtualFileSystem::ExistingFileAccess(const QString& strLocalPath, const QString& strResolvedPath,
+                                           const QString& strLocalFolder, int nRight) const
+{
+    if (IsResolvedServerFile(strResolvedPath))
+        return ACCESS_DENIED;
     const CDirectory* pRights =
-        RightsFolderOf(strLocalFolder, ResolvedFolderOfFile(strLocalPath, strResolved, strLocalFolder));
+        RightsFolderOf(strLocalFolder, ResolvedFolderOfFile(strLocalPath, strResolvedPath, strLocalFolder));
     return pRights && HasRight(*pRights, nRight) ? ACCESS_OK : ACCESS_DENIED;
 }
 

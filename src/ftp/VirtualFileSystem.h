@@ -98,6 +98,13 @@ private:
     const CDirectory* FindHome() const;
     const CDirectory* FindAlias(QStringView alias) const;
     QString ParentForDotDot(const QString& strLocalPath, const QString& strHome) const;
+    // The path GetLocalPath gives if every step of the virtual path exists,
+    // found without asking the file system; false where that path would
+    // depend on which steps exist, or would probably be an alias's.
+    bool GetLocalPathIfAllExist(const QString& strVirtualPath, QString& strLocalPath) const;
+    // The rest of CheckFileAccess for a regular file that exists.
+    int ExistingFileAccess(const QString& strLocalPath, const QString& strResolvedPath,
+                           const QString& strLocalFolder, int nRight) const;
     // The same as the public ones, with the path's resolved form (ResolvedPath)
     // already known.
     const CDirectory* RightsFolderOf(const QString& strLocalPath, const QString& strResolvedPath) const;

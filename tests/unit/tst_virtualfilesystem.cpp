@@ -236,6 +236,10 @@ private slots:
         QTest::newRow("upload into a missing folder") << u"/"_s << u"/gone/new.txt"_s << int(FTP_UPLOAD) << notFound
                                                       << QString();
         QTest::newRow("alias file") << u"/"_s << u"/songs/a.mp3"_s << int(FTP_DOWNLOAD) << ok << u"media/songs/a.mp3"_s;
+        QTest::newRow("alias file, relative") << u"/songs"_s << u"a.mp3"_s << int(FTP_DOWNLOAD) << ok
+                                              << u"media/songs/a.mp3"_s;
+        QTest::newRow("file behind a missing step and ..") << u"/"_s << u"/gone/../pub/readme.txt"_s
+                                                           << int(FTP_DOWNLOAD) << notFound << QString();
         QTest::newRow("alias refuses delete") << u"/"_s << u"/songs/a.mp3"_s << int(FTP_DELETE) << denied
                                               << u"media/songs/a.mp3"_s;
         QTest::newRow("alias refuses upload") << u"/songs"_s << u"new.mp3"_s << int(FTP_UPLOAD) << denied
