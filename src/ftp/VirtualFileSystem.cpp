@@ -296,7 +296,7 @@ int CVirtualFileSystem::CheckFileAccess(const QString& strPath, int nRight, QStr
     // An upload needs no file there yet.
     const bool bUpload = nRight == FTP_UPLOAD;
     if (!bUpload && !bDotName) {
-        // The usual download: the file exists, so every step to it does, and
+        // The usual case: the file exists, so every step to it does, and
         // the steps need not be asked about one by one.
         QString strLocalFolder;
         bool bRegularFile = false;
