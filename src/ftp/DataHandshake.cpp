@@ -2,6 +2,14 @@
 
 #include "foundation/TlsChannel.h"
 
+namespace {
+
+// An upload's records, read in one system call for as many as this holds
+// (what a plain upload moves per notification).
+constexpr int kReadAheadSize = 256 * 1024;
+
+} // namespace
+
 CDataHandshake::CDataHandshake(std::shared_ptr<const CTlsContext> pContext, int nSocket, Settled settled)
     : m_Settled(std::move(settled))
 {
@@ -11,6 +19,7 @@ CDataHandshake::CDataHandshake(std::shared_ptr<const CTlsContext> pContext, int 
     // No tickets either: the control connection's session serves.
     m_pTls = std::make_unique<CTlsChannel>(std::move(pContext), nSocket);
     m_pTls->IssueNoTickets();
+    m_pTls->ReadAhead(kReadAheadSize);
 }
 
 CDataHandshake::~CDataHandshake() = default;
