@@ -120,13 +120,15 @@ QString CTlsChannel::Description() const
         + QString::fromLatin1(SSL_CIPHER_get_name(SSL_get_current_cipher(m_pSsl)));
 }
 
-// SSL_read gives one record at most; the caller gets the buffer filled, so
-// that a file is written in large blocks.
+// SSL_read gives one record at most; the caller gets what OpenSSL holds
+// already too (records read ahead), so that a file is written in large
+// blocks. Only held bytes: another read of the socket here would cost a
+// command on the control connection a system call that finds nothing.
 qint64 CTlsChannel::Read(char* pBuffer, qint64 nSize)
 {
     qint64 nTotal = 0;
     int nResult = 1;
-    while (nTotal < nSize) {
+    while (nTotal < nSize && (nTotal == 0 || SSL_has_pending(m_pSsl) == 1)) {
         ERR_clear_error();
         size_t nRead = 0;
         nResult = SSL_read_ex(m_pSsl, pBuffer + nTotal, size_t(nSize - nTotal), &nRead);

@@ -56,9 +56,9 @@ public:
     // The reason of the last failure (OpenSSL's error queue).
     const QString& ErrorText() const { return m_strError; }
 
-    // Bytes read (> 0), as many records as fit and have come; 0 at the end
-    // of the stream (close_notify, or the peer's end of TCP); -1 when
-    // nothing can be read now (WaitingFor() set) or on an error
+    // Bytes read (> 0): a record, and as many of those read ahead as fit;
+    // 0 at the end of the stream (close_notify, or the peer's end of TCP);
+    // -1 when nothing can be read now (WaitingFor() set) or on an error
     // (WaitingFor() None, ErrorText set). A wait, end or error met after
     // some bytes is met again by the next call.
     qint64 Read(char* pBuffer, qint64 nSize);

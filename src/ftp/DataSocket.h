@@ -37,11 +37,12 @@ class CTransferFigures;
 // it treats one from a foreign address: that connection is closed and the
 // socket goes on waiting for the client, since whoever reaches the port
 // first must not cost the client its transfer. Handshakes cost work, so
-// after kMaxRefusedHandshakes such peers the command fails with the last
-// refusal's reply, as it does when the wait ends after one. A protected download without a limit reads the file
-// in large pieces into TLS records, or hands it to the kernel when the
-// kernel encrypts (kernel TLS); uploads read large too. Counts, replies and
-// file events are those of a plain transfer.
+// after eight such peers the command fails with the last refusal's reply,
+// as it does when the wait ends after one. A protected download without a
+// limit reads the file in large pieces into TLS records, or hands it to the
+// kernel when the kernel encrypts (kernel TLS); an upload reads many
+// records per system call and writes the file in blocks of up to 256 KiB.
+// Counts, replies and file events are those of a plain transfer.
 //
 // Threads: created, used and deleted on the connection's thread only; the
 // figures it publishes are read by the main thread (CTransferFigures).
