@@ -77,6 +77,14 @@ bool CTlsChannel::NoteWait(int nResult)
     }
 }
 
+void CTlsChannel::ReadAhead(int nBufferSize)
+{
+    if (!m_pSsl)
+        return;
+    SSL_set_default_read_buffer_len(m_pSsl, size_t(nBufferSize));
+    m_bReadAhead = true;
+}
+
 CTlsChannel::Handshake CTlsChannel::Accept()
 {
     if (!m_pSsl) {
@@ -87,6 +95,10 @@ CTlsChannel::Handshake CTlsChannel::Accept()
     const int nResult = SSL_accept(m_pSsl);
     if (nResult == 1) {
         m_eWait = Wait::None;
+        // Only now: bytes read ahead of the key change would keep a kernel
+        // that decrypts from taking the stream over.
+        if (m_bReadAhead && BIO_get_ktls_recv(SSL_get_rbio(m_pSsl)) == 0)
+            SSL_set_read_ahead(m_pSsl, 1);
         return Handshake::Done;
     }
     return NoteWait(nResult) ? Handshake::Pending : Handshake::Failed;
@@ -108,14 +120,26 @@ QString CTlsChannel::Description() const
         + QString::fromLatin1(SSL_CIPHER_get_name(SSL_get_current_cipher(m_pSsl)));
 }
 
+// SSL_read gives one record at most; the caller gets what OpenSSL holds
+// already too (records read ahead), so that a file is written in large
+// blocks. Only held bytes: another read of the socket here would cost a
+// command on the control connection a system call that finds nothing.
 qint64 CTlsChannel::Read(char* pBuffer, qint64 nSize)
 {
-    ERR_clear_error();
-    size_t nRead = 0;
-    const int nResult = SSL_read_ex(m_pSsl, pBuffer, size_t(nSize), &nRead);
-    if (nResult == 1) {
+    qint64 nTotal = 0;
+    int nResult = 1;
+    while (nTotal < nSize && (nTotal == 0 || SSL_has_pending(m_pSsl) == 1)) {
+        ERR_clear_error();
+        size_t nRead = 0;
+        nResult = SSL_read_ex(m_pSsl, pBuffer + nTotal, size_t(nSize - nTotal), &nRead);
+        if (nResult != 1)
+            break;
+        nTotal += qint64(nRead);
+    }
+    if (nTotal > 0) {
+        ERR_clear_error();
         m_eWait = Wait::None;
-        return qint64(nRead);
+        return nTotal;
     }
     const int nError = SSL_get_error(m_pSsl, nResult);
     if (nError == SSL_ERROR_ZERO_RETURN) {
@@ -128,7 +152,7 @@ qint64 CTlsChannel::Read(char* pBuffer, qint64 nSize)
 
 bool CTlsChannel::HasPendingBytes() const
 {
-    return SSL_pending(m_pSsl) > 0;
+    return SSL_has_pending(m_pSsl) == 1;
 }
 
 qint64 CTlsChannel::Write(const char* pData, qint64 nSize)

@@ -37,6 +37,12 @@ public:
     // control connection's session; a new ticket would only cost time).
     void IssueNoTickets();
 
+    // Bulk data: once the handshake is done, one system call reads as
+    // many records as a buffer of this size holds, instead of two per
+    // record (header, then body). Before the handshake; not for the
+    // control connection, whose few bytes do not pay for the buffer.
+    void ReadAhead(int nBufferSize);
+
     // One step of the handshake; Pending with WaitingFor() set.
     Handshake Accept();
     // A control connection, once its handshake is done: its session carries
@@ -50,11 +56,14 @@ public:
     // The reason of the last failure (OpenSSL's error queue).
     const QString& ErrorText() const { return m_strError; }
 
-    // Bytes read (> 0); 0 at the end of the stream (close_notify, or the
-    // peer's end of TCP); -1 when nothing can be read now (WaitingFor() set)
-    // or on an error (WaitingFor() None, ErrorText set).
+    // Bytes read (> 0): a record, and as many of those read ahead as fit;
+    // 0 at the end of the stream (close_notify, or the peer's end of TCP);
+    // -1 when nothing can be read now (WaitingFor() set) or on an error
+    // (WaitingFor() None, ErrorText set). A wait, end or error met after
+    // some bytes is met again by the next call.
     qint64 Read(char* pBuffer, qint64 nSize);
-    // Decrypted bytes wait inside OpenSSL that the socket no longer shows.
+    // Bytes wait inside OpenSSL (decrypted, or records read ahead) that the
+    // socket no longer shows.
     bool HasPendingBytes() const;
     // Bytes taken (> 0); -1 when none could be taken now (WaitingFor() set)
     // or on error. Bytes a blocked write had taken into a record are kept
@@ -93,6 +102,7 @@ private:
     SSL* const m_pSsl;
     QByteArray m_Token;
     QByteArray m_PendingWrite; // what a blocked SSL_write put into its record
+    bool m_bReadAhead = false;
     Wait m_eWait = Wait::None;
     bool m_bFailed = false; // a fatal error: no close_notify any more
     QString m_strError;

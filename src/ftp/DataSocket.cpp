@@ -3,6 +3,7 @@
 #include "foundation/MessageQueue.h"
 #include "foundation/TlsChannel.h"
 #include "ftp/ControlSocket.h"
+#include "ftp/DataHandshake.h"
 #include "ftp/TransferFigures.h"
 #include "server/ConnectThread.h"
 #include "server/FTPServer.h"
@@ -146,9 +147,14 @@ void CDataSocket::Guarded(const char* pszHandler, void (CDataSocket::*pWork)(int
     try {
         (this->*pWork)(nErrorCode);
     } catch (const std::exception&) {
-        Thread()->GetServer()->AddTraceLine(
-            3, u"[%1] CDataSocket::%2()發生錯誤"_s.arg(Thread()->GetThreadId()).arg(QLatin1StringView(pszHandler)));
+        TraceHandlerFailure(pszHandler);
     }
+}
+
+void CDataSocket::TraceHandlerFailure(const char* pszHandler) const
+{
+    Thread()->GetServer()->AddTraceLine(
+        3, u"[%1] CDataSocket::%2()發生錯誤"_s.arg(Thread()->GetThreadId()).arg(QLatin1StringView(pszHandler)));
 }
 
 void CDataSocket::OnAccept(int nErrorCode)
@@ -176,9 +182,12 @@ void CDataSocket::OnSend(int nErrorCode)
     Guarded("OnSend", &CDataSocket::SendData, nErrorCode);
 }
 
-// The accepted connection replaces the listening socket. One from another
-// address than the client's is closed at once and the socket goes on
-// listening for the client, so nobody else can take over the transfer.
+// The accepted connection replaces the listening socket; a protected one
+// only once its handshake has passed. One from another address than the
+// client's is closed at once and the socket goes on listening for the
+// client, so nobody else can take over the transfer. Such a peer costs an
+// accept, not a handshake, and is not counted: a bound on them would let
+// anyone who reaches the port make the transfer fail.
 void CDataSocket::AcceptConnection(int)
 {
     QString strPeer;
@@ -189,8 +198,12 @@ void CDataSocket::AcceptConnection(int)
         close(nAccepted);
         return;
     }
+    if (m_pTlsContext) {
+        BeginHandshake(nAccepted);
+        return;
+    }
     AttachAccepted(nAccepted);
-    ConnectionMade();
+    m_bConnected = true;
 }
 
 void CDataSocket::StartAccepting()
@@ -205,7 +218,10 @@ void CDataSocket::StartAccepting()
 void CDataSocket::FinishConnect(int nErrorCode)
 {
     if (nErrorCode == 0) {
-        ConnectionMade();
+        if (m_pTlsContext)
+            BeginHandshake(Detach());
+        else
+            m_bConnected = true;
         return;
     }
     m_bConnected = true;
@@ -249,9 +265,7 @@ void CDataSocket::HandleClose(int nErrorCode)
 // new connection itself.
 void CDataSocket::HandleReceive(int)
 {
-    if (m_bHandshaking)
-        ContinueHandshake();
-    else if (Status() == STATUS_UPLOAD && m_File.IsOpen())
+    if (Status() == STATUS_UPLOAD && m_File.IsOpen())
         ReceiveUploadBlocks();
     else
         DiscardIncoming();

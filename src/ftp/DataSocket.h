@@ -9,9 +9,11 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class CConnectThread;
 class CControlSocket;
+class CDataHandshake;
 class CTlsChannel;
 class CTlsContext;
 class CTransferFigures;
@@ -31,10 +33,16 @@ class CTransferFigures;
 // Protected (PROT P), the connection runs a TLS handshake as the server
 // before it counts as connected, and with the session check on it is
 // accepted only when it resumed its control connection's session
-// (TlsSessionToken.h). A protected download without a limit reads the file
-// in large pieces into TLS records, or hands it to the kernel when the
-// kernel encrypts (kernel TLS); uploads read large too. Counts, replies and
-// file events are those of a plain transfer.
+// (TlsSessionToken.h). A passive socket treats a peer that fails either as
+// it treats one from a foreign address: that connection is closed and the
+// socket goes on waiting for the client, since whoever reaches the port
+// first must not cost the client its transfer. Handshakes cost work, so
+// after eight such peers the command fails with the last refusal's reply,
+// as it does when the wait ends after one. A protected download without a
+// limit reads the file in large pieces into TLS records, or hands it to the
+// kernel when the kernel encrypts (kernel TLS); an upload reads many
+// records per system call and writes the file in blocks of up to 256 KiB.
+// Counts, replies and file events are those of a plain transfer.
 //
 // Threads: created, used and deleted on the connection's thread only; the
 // figures it publishes are read by the main thread (CTransferFigures).
@@ -62,6 +70,9 @@ public:
     // A passive connection is taken only from this address; empty takes any.
     void SetRequiredPeer(const QString& strAddress) { m_strRequiredPeer = strAddress; }
     bool IsConnected() const { return m_bConnected; }
+    // The reply for the last protected connection refused while the
+    // command waits; empty when none was.
+    const QString& RefusalReply() const { return m_strRefusalReply; }
 
     // The connection is to be protected with TLS. `token`: the control
     // connection's; with bRequireReuse its session must be resumed.
@@ -102,6 +113,7 @@ private:
     void PostDestroy() const;
     void PostFileEvent(int nCode) const;
     void Guarded(const char* pszHandler, void (CDataSocket::*pWork)(int), int nErrorCode);
+    void TraceHandlerFailure(const char* pszHandler) const;
 
     void AcceptConnection(int nErrorCode);
     void FinishConnect(int nErrorCode);
@@ -111,10 +123,14 @@ private:
     void DiscardIncoming();
 
     // TLS (DataSocketTls.cpp).
-    // The connection is made: connected now, or once its handshake is done.
-    void ConnectionMade();
-    void ContinueHandshake();
-    void RefuseProtectedConnection(const QString& strTrace, const QString& strReply);
+    // A protected connection's handshake, apart from this socket.
+    void BeginHandshake(int nSocket);
+    void HandshakeSettled(CDataHandshake& handshake);
+    // The connection becomes this socket's (the listener goes).
+    void TakeHandshake(CDataHandshake& handshake);
+    // Closes the peer's connection; true while the wait goes on.
+    bool RefuseHandshake(CDataHandshake& handshake, const QString& strTrace, const QString& strReply);
+    void FailProtectedConnection(const QString& strReply);
     // Through TLS when protected; -1 when nothing was taken, WouldBlock()
     // telling why.
     qint64 SendBytes(const char* pData, qint64 nSize);
@@ -173,7 +189,9 @@ private:
     QByteArray m_ControlToken;
     bool m_bRequireReuse = true;
     std::unique_ptr<CTlsChannel> m_pTls;
-    bool m_bHandshaking = false;
+    std::vector<std::unique_ptr<CDataHandshake>> m_Handshakes; // oldest first
+    int m_nRefusedHandshakes = 0;
+    QString m_strRefusalReply;
     QByteArray m_FileBuffer;       // what an unlimited protected download read ahead
     qint64 m_nFileBufferStart = 0; // its position in the file
 };

@@ -46,10 +46,10 @@ void CDataSocket::StartUpload(const QString& strPath, qint64 nRestartOffset)
     m_bTransferStarted = true;
 }
 
-// A TLS record holds at most 16 KiB, so a protected upload reads several
-// per notification, as a plain one reads up to 256 KiB; and it reads on
-// while TLS holds decrypted bytes back, which the socket would not announce
-// again. With a limit, one block as before (the limit's sleep is in each).
+// A protected upload reads up to 256 KiB per notification as a plain one
+// does (many TLS records, CTlsChannel::Read), and reads on while TLS holds
+// bytes back (decrypted, or records read ahead), which the socket would not
+// announce again. With a limit, one block as before (the limit's sleep is in each).
 void CDataSocket::ReceiveUploadBlocks()
 {
     qint64 nHandled = 0;

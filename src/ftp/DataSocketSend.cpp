@@ -72,10 +72,6 @@ void CDataSocket::StartDownload(const QString& strPath, qint64 nRestartOffset)
 
 void CDataSocket::SendData(int)
 {
-    if (m_bHandshaking) {
-        ContinueHandshake();
-        return;
-    }
     if (!m_bTransferStarted)
         return;
     if (Status() == STATUS_LIST)

@@ -5,11 +5,14 @@
 
 #include "foundation/TlsChannel.h"
 #include "ftp/ControlSocket.h"
+#include "ftp/DataHandshake.h"
 #include "server/ConnectThread.h"
 #include "server/FTPServer.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +23,13 @@ namespace {
 constexpr qint64 kTlsFileReadSize = 256 * 1024;
 // What one SSL_sendfile may hand to the kernel.
 constexpr qint64 kKernelTlsPieceSize = 16 * 1024 * 1024;
+
+// Peers refused on one passive port before the command gives up, and
+// handshakes run at once there.
+constexpr int kMaxRefusedHandshakes = 8;
+constexpr size_t kMaxPendingHandshakes = 4;
+
+const QString strNegotiationFailed = u"522 Data connection TLS negotiation failed."_s;
 
 bool IsWouldBlock(int nError)
 {
@@ -37,41 +47,52 @@ void CDataSocket::ProtectWithTls(std::shared_ptr<const CTlsContext> pContext, co
 }
 
 // The command's wait for the data connection goes on through the
-// handshake, so a client that never finishes it meets the wait's limit.
-void CDataSocket::ConnectionMade()
+// handshakes, so a client that never finishes one meets the wait's limit.
+// A peer that stalls keeps no later one out: beyond kMaxPendingHandshakes
+// at once the oldest is refused.
+void CDataSocket::BeginHandshake(int nSocket)
 {
-    if (!m_pTlsContext) {
-        m_bConnected = true;
+    if (m_Handshakes.size() >= kMaxPendingHandshakes
+        && !RefuseHandshake(*m_Handshakes.front(), u"資料連線的 TLS 交握久未完成，已關閉以接受新連線"_s,
+                            strNegotiationFailed)) {
+        close(nSocket);
         return;
     }
-    // No token of its own: a resumed session keeps the one it was issued
-    // with, also in a ticket renewed here, and only that one is compared.
-    m_pTls = std::make_unique<CTlsChannel>(m_pTlsContext, Descriptor());
-    m_pTls->IssueNoTickets();
-    m_bHandshaking = true;
-    ContinueHandshake();
+    auto pHandshake = std::make_unique<CDataHandshake>(m_pTlsContext, nSocket, [this](CDataHandshake& handshake) {
+        try {
+            HandshakeSettled(handshake);
+        } catch (const std::exception&) {
+            TraceHandlerFailure("HandshakeSettled");
+        }
+    });
+    CDataHandshake& handshake = *pHandshake;
+    m_Handshakes.push_back(std::move(pHandshake));
+    handshake.Start();
 }
 
-void CDataSocket::ContinueHandshake()
+void CDataSocket::HandshakeSettled(CDataHandshake& handshake)
 {
-    switch (m_pTls->Accept()) {
-    case CTlsChannel::Handshake::Pending:
-        if (m_pTls->WaitingFor() == CTlsChannel::Wait::Write)
-            RequestSendNotification();
-        return;
-    case CTlsChannel::Handshake::Failed:
-        RefuseProtectedConnection(u"資料連線 TLS 交握失敗：%1"_s.arg(m_pTls->ErrorText()),
-                                  u"522 Data connection TLS negotiation failed."_s);
-        return;
-    case CTlsChannel::Handshake::Done:
-        break;
-    }
-    m_bHandshaking = false;
-    if (m_bRequireReuse && !m_pTls->ResumedSessionOf(m_ControlToken)) {
-        RefuseProtectedConnection(u"資料連線未沿用控制連線的 TLS 工作階段，已拒絕"_s,
-                                  u"522 Data connection must resume the TLS session of the control connection."_s);
+    if (handshake.Result() == CDataHandshake::Outcome::Failed) {
+        RefuseHandshake(handshake, u"資料連線 TLS 交握失敗：%1"_s.arg(handshake.Channel().ErrorText()),
+                        strNegotiationFailed);
         return;
     }
+    if (m_bRequireReuse && !handshake.Channel().ResumedSessionOf(m_ControlToken)) {
+        RefuseHandshake(handshake, u"資料連線未沿用控制連線的 TLS 工作階段，已拒絕"_s,
+                        u"522 Data connection must resume the TLS session of the control connection."_s);
+        return;
+    }
+    TakeHandshake(handshake);
+}
+
+// The other handshakes under way go with the listener: the transfer has
+// its connection.
+void CDataSocket::TakeHandshake(CDataHandshake& handshake)
+{
+    m_pTls = handshake.TakeChannel();
+    const int nSocket = handshake.Detach();
+    m_Handshakes.clear();
+    AttachAccepted(nSocket);
     CFTPServer* pServer = Thread()->GetServer();
     if (pServer->IsTraced(0)) {
         const QString strPath = m_pTls->HasKernelSend() ? u"核心加密"_s : u"程式加密"_s;
@@ -81,13 +102,25 @@ void CDataSocket::ContinueHandshake()
     m_bConnected = true;
 }
 
-// As a failed connect: the wait ends with the session idle, so the command
-// sends nothing more, and the connection goes.
-void CDataSocket::RefuseProtectedConnection(const QString& strTrace, const QString& strReply)
+// No close_notify: the peer has not earned one. Without a listener (an
+// active connection, whose descriptor the handshake took) nothing else
+// will come, and the command fails at once.
+bool CDataSocket::RefuseHandshake(CDataHandshake& handshake, const QString& strTrace, const QString& strReply)
 {
     Thread()->GetServer()->AddTraceLine(3, u"[%1] "_s.arg(Thread()->GetThreadId()) + strTrace);
-    m_bHandshaking = false;
-    m_pTls.reset(); // no close_notify: the peer has not earned one
+    std::erase_if(m_Handshakes, [&](const auto& pHandshake) { return pHandshake.get() == &handshake; });
+    m_strRefusalReply = strReply;
+    if (IsOpen() && ++m_nRefusedHandshakes <= kMaxRefusedHandshakes)
+        return true;
+    FailProtectedConnection(strReply);
+    return false;
+}
+
+// As a failed connect: the wait ends with the session idle, so the command
+// sends nothing more, and the connection goes.
+void CDataSocket::FailProtectedConnection(const QString& strReply)
+{
+    m_Handshakes.clear();
     Close();
     m_bConnected = true;
     SetStatus(STATUS_IDLE);

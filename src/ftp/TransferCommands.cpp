@@ -164,7 +164,10 @@ bool CControlSocket::CreateDataConnection()
         return false;
     if (m_pDataSocket->IsConnected())
         return true;
-    SendResponse(strCannotCreateDataSocket);
+    // Only refused peers came: the last one's reason helps a client whose
+    // own connection it was.
+    const QString& strRefusal = m_pDataSocket->RefusalReply();
+    SendResponse(strRefusal.isEmpty() ? strCannotCreateDataSocket : strRefusal);
     return false;
 }
 

@@ -161,13 +161,17 @@ class TlsClientsTest(TlsServerTestCase):
 
     def test_ftplib_without_session_reuse_is_refused(self):
         """Plain ftplib starts a new TLS session on each data connection,
-        which the session check refuses; the control connection goes on."""
+        which the session check refuses; at the end of the data connection
+        wait (10 s) the command fails with the refusal's reason, and the
+        control connection goes on."""
         write_file(self.remote / "file.bin", 1000, seed=45)
         with self.ftp_tls(ftplib.FTP_TLS) as ftp:
             self.assertDataConnectionRefused(ftp, lambda: ftp.retrbinary("RETR file.bin", lambda _: None))
             self.assertEqual(ftp.voidcmd("NOOP"), "200 OK")
 
     def test_other_client_on_passive_port_is_refused(self):
+        """Someone else who reaches the passive port first is closed, and
+        the client's own connection after it still gets the file."""
         data = write_file(self.remote / "file.bin", 200000, seed=46)
         with self.ftp_tls() as ftp:
             _, port = ftplib.parse227(ftp.sendcmd("PASV"))
@@ -186,19 +190,15 @@ class TlsClientsTest(TlsServerTestCase):
             thread = threading.Thread(target=intruder)
             thread.start()
             time.sleep(1)  # the intruder is first in the port's queue
-
-            def legitimate_transfer():
-                with socket.create_connection((HOST, port), timeout=15) as raw:
-                    ftp.sendcmd("RETR file.bin")
-                    with ftp.context.wrap_socket(raw, session=ftp.sock.session) as conn:
-                        conn.recv(1)
-
-            self.assertDataConnectionRefused(ftp, legitimate_transfer)
+            self.assertTrue(ftp.sendcmd("RETR file.bin").startswith("150"))
             thread.join(20)
             self.assertFalse(outcome.get("data"), "the intruder received file bytes")
-            # The session itself is unharmed: the next transfer works.
             received = bytearray()
-            ftp.retrbinary("RETR file.bin", received.extend)
+            with socket.create_connection((HOST, port), timeout=15) as raw:
+                with ftp.context.wrap_socket(raw, session=ftp.sock.session) as conn:
+                    while piece := conn.recv(65536):
+                        received.extend(piece)
+            self.assertTrue(ftp.voidresp().startswith("226"))
             self.assertTrue(bytes(received) == data)
         self.assertIn("資料連線未沿用控制連線的 TLS 工作階段，已拒絕", self.trace())
 

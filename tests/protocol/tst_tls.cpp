@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <poll.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -51,9 +53,27 @@ quint16 FreePort()
     return 0;
 }
 
+// The server closes the connection: the read ends, with or without an
+// error, within the test client's time-out.
+bool WaitForPeerClose(int fd)
+{
+    return OffThread([fd] {
+        pollfd entry{fd, POLLIN, 0};
+        char buffer[4096];
+        while (::poll(&entry, 1, TlsTestClient::TimeoutSeconds * 1000) > 0) {
+            if (::recv(fd, buffer, sizeof buffer, 0) <= 0)
+                return true;
+        }
+        return false;
+    });
+}
+
 } // namespace
 
+enum class Intruder { FullHandshake, OtherSession, Garbage, Silent, SixSilent };
+
 Q_DECLARE_METATYPE(TlsTestClient::Resumption)
+Q_DECLARE_METATYPE(Intruder)
 
 class TestTls : public QObject
 {
@@ -343,40 +363,116 @@ private slots:
         }
     }
 
-    void dataConnectionWithoutResumeRefused_data() { ResumptionKinds(); }
-    void dataConnectionWithoutResumeRefused()
+    // Whoever reaches the passive port first, with a full handshake of his
+    // own, a session of another connection, no TLS or nothing at all, is
+    // closed, and the client's own connection that comes after still gets
+    // the file.
+    void intruderOnPassivePortLeavesTheTransfer_data()
     {
+        QTest::addColumn<Intruder>("intruder");
+        QTest::addColumn<TlsTestClient::Resumption>("resumption");
+        QTest::addColumn<QString>("trace");
+        const QString strNotResumedTrace = u"資料連線未沿用控制連線的 TLS 工作階段，已拒絕"_s;
+        QTest::newRow("full handshake, TLS 1.3")
+            << Intruder::FullHandshake << TlsTestClient::Resumption::Tls13 << strNotResumedTrace;
+        QTest::newRow("full handshake, TLS 1.2 tickets")
+            << Intruder::FullHandshake << TlsTestClient::Resumption::Tls12Tickets << strNotResumedTrace;
+        QTest::newRow("full handshake, TLS 1.2 session ids")
+            << Intruder::FullHandshake << TlsTestClient::Resumption::Tls12SessionIds << strNotResumedTrace;
+        QTest::newRow("session of another connection")
+            << Intruder::OtherSession << TlsTestClient::Resumption::Tls13 << strNotResumedTrace;
+        QTest::newRow("no TLS") << Intruder::Garbage << TlsTestClient::Resumption::Tls13
+                                << u"資料連線 TLS 交握失敗："_s;
+        QTest::newRow("silent") << Intruder::Silent << TlsTestClient::Resumption::Tls13 << QString();
+        // More than the server runs handshakes for at once: the oldest give
+        // way to the client's.
+        QTest::newRow("six silent") << Intruder::SixSilent << TlsTestClient::Resumption::Tls13
+                                    << u"資料連線的 TLS 交握久未完成，已關閉以接受新連線"_s;
+    }
+    void intruderOnPassivePortLeavesTheTransfer()
+    {
+        QFETCH(Intruder, intruder);
         QFETCH(TlsTestClient::Resumption, resumption);
+        QFETCH(QString, trace);
         QVERIFY(StartServer(true));
+        const QByteArray file = PatternBytes(300 * 1024 + 5);
+        QVERIFY(m_pFiles->MakeFile(u"home/file.bin"_s, file));
         TlsTestClient client;
         client.useResumption(resumption);
+        TlsTestClient other;
         QVERIFY(ConnectProtected(client));
-        QStringList replies;
-        const std::optional<QByteArray> data = Transfer(client, u"RETR a.txt"_s, false, replies);
-        QVERIFY(!data || data->isEmpty());
-        QCOMPARE(replies, (QStringList{strOpeningData, strNotResumed}));
-        QTRY_VERIFY(Session().AnyTraceContains(u"資料連線未沿用控制連線的 TLS 工作階段，已拒絕"_s));
-        QCOMPARE(Server().GetCounter(COUNTER_FILES_DOWNLOADED), 0);
-        // The session goes on, and its own session is accepted.
-        QCOMPARE(Transfer(client, u"RETR a.txt"_s, true, replies), std::optional(QByteArray(1000, 'a')));
+        QVERIFY(intruder != Intruder::OtherSession || ConnectProtected(other));
+        const quint16 nPort = DataChannel::passivePort(client.command(u"PASV"_s));
+        const int fd = client.connectData(nPort); // first in the port's queue
+        QCOMPARE(client.command(u"RETR file.bin"_s), strOpeningData);
+        std::vector<int> silent;
+        for (int n = 1; n < 6 && intruder == Intruder::SixSilent; ++n)
+            silent.push_back(client.connectData(nPort));
+        switch (intruder) {
+        case Intruder::FullHandshake: {
+            const std::optional<QByteArray> stolen = client.readDataConnection(fd, true, false);
+            QVERIFY(!stolen || stolen->isEmpty());
+            break;
+        }
+        case Intruder::OtherSession: {
+            const std::optional<QByteArray> stolen = other.readDataConnection(fd, true, true);
+            QVERIFY(!stolen || stolen->isEmpty());
+            QVERIFY(other.lastDataResumed());
+            break;
+        }
+        case Intruder::Garbage:
+            QVERIFY(::send(fd, "GET / HTTP/1.0\r\n\r\n", 18, MSG_NOSIGNAL) == 18);
+            QVERIFY(WaitForPeerClose(fd));
+            ::close(fd);
+            break;
+        case Intruder::Silent:
+        case Intruder::SixSilent:
+            break; // they hold their connections open through the transfer
+        }
+        QCOMPARE(client.readDataConnection(client.connectData(nPort), true, true), std::optional(file));
+        QVERIFY(client.lastDataResumed());
+        QCOMPARE(client.readReply(), u"226 Transfer complete"_s);
+        if (intruder == Intruder::Silent || intruder == Intruder::SixSilent)
+            ::close(fd);
+        for (const int nSilent : silent)
+            ::close(nSilent);
+        QTRY_COMPARE(Server().GetCounter(COUNTER_FILES_DOWNLOADED), 1);
+        if (!trace.isEmpty())
+            QTRY_VERIFY(Session().AnyTraceContains(trace));
     }
 
-    void sessionOfAnotherConnectionRefused()
+    // Each refused peer costs the server a handshake: after eight the
+    // command gives up with the refusal's reply, and the session goes on.
+    void refusedPeersAreBounded_data()
     {
+        QTest::addColumn<int>("intruders");
+        QTest::newRow("eight: the client still gets the file") << 8;
+        QTest::newRow("nine: the command fails") << 9;
+    }
+    void refusedPeersAreBounded()
+    {
+        QFETCH(int, intruders);
         QVERIFY(StartServer(true));
-        TlsTestClient victim;
-        TlsTestClient intruder;
-        QVERIFY(ConnectProtected(victim) && ConnectProtected(intruder));
-        // The intruder resumes a session of its own, valid on this server,
-        // on the victim's passive port.
-        const quint16 nPort = DataChannel::passivePort(victim.command(u"PASV"_s));
-        const int fd = intruder.connectData(nPort);
-        QCOMPARE(victim.command(u"RETR a.txt"_s), strOpeningData);
-        const std::optional<QByteArray> stolen = intruder.readDataConnection(fd, true, true);
-        QVERIFY(!stolen || stolen->isEmpty());
-        QVERIFY(intruder.lastDataResumed());
-        QCOMPARE(victim.readReply(), strNotResumed);
-        QCOMPARE(victim.command(u"NOOP"_s), u"200 OK"_s);
+        TlsTestClient client;
+        QVERIFY(ConnectProtected(client));
+        const quint16 nPort = DataChannel::passivePort(client.command(u"PASV"_s));
+        QCOMPARE(client.command(u"RETR a.txt"_s), strOpeningData);
+        for (int n = 0; n < intruders; ++n) {
+            const std::optional<QByteArray> stolen = client.readDataConnection(client.connectData(nPort), true, false);
+            QVERIFY(!stolen || stolen->isEmpty());
+        }
+        QStringList replies;
+        if (intruders <= 8) {
+            QCOMPARE(client.readDataConnection(client.connectData(nPort), true, true),
+                     std::optional(QByteArray(1000, 'a')));
+            QCOMPARE(client.readReply(), u"226 Transfer complete"_s);
+        } else {
+            QCOMPARE(client.readReply(), strNotResumed);
+            QCOMPARE(client.connectData(nPort), -1); // nobody listens there any more
+            QCOMPARE(client.command(u"NOOP"_s), u"200 OK"_s);
+            QCOMPARE(Transfer(client, u"RETR a.txt"_s, true, replies), std::optional(QByteArray(1000, 'a')));
+        }
+        QTRY_COMPARE(Server().GetCounter(COUNTER_FILES_DOWNLOADED), 1);
     }
 
     void sessionCheckCanBeTurnedOff()

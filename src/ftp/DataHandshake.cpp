@@ -1,0 +1,66 @@
+#include "ftp/DataHandshake.h"
+
+#include "foundation/TlsChannel.h"
+
+namespace {
+
+// An upload's records, read in one system call for as many as this holds
+// (what a plain upload moves per notification).
+constexpr int kReadAheadSize = 256 * 1024;
+
+} // namespace
+
+CDataHandshake::CDataHandshake(std::shared_ptr<const CTlsContext> pContext, int nSocket, Settled settled)
+    : m_Settled(std::move(settled))
+{
+    AttachAccepted(nSocket);
+    // No token of its own: a resumed session keeps the one it was issued
+    // with, also in a ticket renewed here, and only that one is compared.
+    // No tickets either: the control connection's session serves.
+    m_pTls = std::make_unique<CTlsChannel>(std::move(pContext), nSocket);
+    m_pTls->IssueNoTickets();
+    m_pTls->ReadAhead(kReadAheadSize);
+}
+
+CDataHandshake::~CDataHandshake() = default;
+
+void CDataHandshake::Start()
+{
+    Step();
+}
+
+void CDataHandshake::OnReceive(int)
+{
+    Step();
+}
+
+void CDataHandshake::OnSend(int)
+{
+    Step();
+}
+
+// The peer's end or a reset comes from SSL_accept's own read, as a failure.
+void CDataHandshake::Step()
+{
+    switch (m_pTls->Accept()) {
+    case CTlsChannel::Handshake::Pending:
+        if (m_pTls->WaitingFor() == CTlsChannel::Wait::Write)
+            RequestSendNotification();
+        return;
+    case CTlsChannel::Handshake::Failed:
+        Settle(Outcome::Failed);
+        return;
+    case CTlsChannel::Handshake::Done:
+        Settle(Outcome::Done);
+        return;
+    }
+}
+
+// The owner may delete this object inside the call: it is told through a
+// copy, and nothing of this object is touched after it.
+void CDataHandshake::Settle(Outcome eOutcome)
+{
+    m_eOutcome = eOutcome;
+    const Settled settled = m_Settled;
+    settled(*this);
+}
