@@ -4,15 +4,9 @@ connections from [::1], and curl moves a file over EPSV with PROT P on [::1].
 Each feature has its own suite; this one catches what only their meeting
 breaks (a protected data connection of the other family, MLSD over TLS)."""
 
-import shutil
-import unittest
-
 from tarvexd_fixture import PASSWORD, USER, main, write_file
-from test_ipv6 import has_ipv6_loopback
+from test_ipv6 import CURL, LFTP, require_ipv6_clients
 from test_tls import TlsServerTestCase
-
-CURL = shutil.which("curl")
-LFTP = shutil.which("lftp")
 
 
 class CombinedTest(TlsServerTestCase):
@@ -22,11 +16,7 @@ class CombinedTest(TlsServerTestCase):
 
     @classmethod
     def setUpClass(cls):
-        if not has_ipv6_loopback():
-            raise unittest.SkipTest("no IPv6 loopback address")
-        for name, path in (("curl", CURL), ("lftp", LFTP)):
-            if path is None:
-                raise AssertionError(f"{name} is not installed (scripts/install-deps.sh installs it)")
+        require_ipv6_clients()
         super().setUpClass()
 
     def test_lftp_mirrors_over_mlsd_on_protected_ipv6_connections(self):

@@ -25,17 +25,22 @@ def has_ipv6_loopback():
         return False
 
 
+def require_ipv6_clients():
+    """Skips without an IPv6 loopback address; fails without curl or lftp."""
+    if not has_ipv6_loopback():
+        raise unittest.SkipTest("no IPv6 loopback address")
+    for name, path in (("curl", CURL), ("lftp", LFTP)):
+        if path is None:
+            raise AssertionError(f"{name} is not installed (scripts/install-deps.sh installs it)")
+
+
 class IPv6Test(ServerTestCase):
 
     settings = {"ListenIPv6": 1}
 
     @classmethod
     def setUpClass(cls):
-        if not has_ipv6_loopback():
-            raise unittest.SkipTest("no IPv6 loopback address")
-        for name, path in (("curl", CURL), ("lftp", LFTP)):
-            if path is None:
-                raise AssertionError(f"{name} is not installed (scripts/install-deps.sh installs it)")
+        require_ipv6_clients()
         super().setUpClass()
 
     def url(self, name="", host="[::1]"):
