@@ -1,6 +1,7 @@
 #include "foundation/AsyncSocket.h"
 
 #include "foundation/MessageQueue.h"
+#include "foundation/NetAddress.h"
 
 #include <QEvent>
 #include <QSocketNotifier>
@@ -29,11 +30,6 @@ auto RetryOnInterrupt(SystemCall call)
         result = call();
     } while (result < 0 && errno == EINTR);
     return result;
-}
-
-bool IsWouldBlock(int nError)
-{
-    return nError == EAGAIN || nError == EWOULDBLOCK;
 }
 
 template <typename Address>
@@ -70,9 +66,9 @@ QString IPv6Text(const in6_addr& address)
         memcpy(&nAddress, address.s6_addr + 12, sizeof nAddress);
         return DottedText(ntohl(nAddress));
     }
-    char text[INET6_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET6, &address, text, sizeof text);
-    return QString::fromLatin1(text);
+    IPv6Bytes bytes{};
+    memcpy(bytes.data(), address.s6_addr, bytes.size());
+    return IPv6AddressText(bytes);
 }
 
 // False for a family other than the two.
@@ -283,7 +279,7 @@ qint64 CAsyncSocket::ReadOutcome(qint64 nRead)
         return nRead;
     if (nRead < 0) {
         Fail();
-        if (IsWouldBlock(m_nLastError))
+        if (IsWouldBlockError(m_nLastError))
             return nRead;
     }
     EndOfStream(nRead < 0 ? m_nLastError : 0); // the peer's end, or an error that ends the stream
@@ -309,7 +305,7 @@ bool CAsyncSocket::IsReadable() const
 qint64 CAsyncSocket::Send(const char* pData, qint64 nSize)
 {
     const qint64 nSent = SendSome(pData, nSize);
-    if (nSent < 0 && IsWouldBlock(m_nLastError))
+    if (nSent < 0 && IsWouldBlockError(m_nLastError))
         RequestSendNotification();
     return nSent;
 }
@@ -321,7 +317,7 @@ bool CAsyncSocket::SendAll(const QByteArray& data, const SendAbandon& abandon)
         const qint64 nSent = SendSome(data.constData() + nTaken, data.size() - nTaken);
         if (nSent >= 0) {
             nTaken += nSent;
-        } else if (!IsWouldBlock(m_nLastError)) {
+        } else if (!IsWouldBlockError(m_nLastError)) {
             return false;
         } else {
             CMessageQueue::FlushDeferredWakes(); // this thread may wait a while
@@ -466,18 +462,30 @@ qint64 CAsyncSocket::SendSome(const char* pData, qint64 nSize)
 
 bool CAsyncSocket::WaitUntilWritable(const SendAbandon& abandon, qint64 nTaken)
 {
-    pollfd entry{m_nSocket, POLLOUT, 0};
+    const int nError = WaitForSocketEvent(m_nSocket, POLLOUT, abandon, nTaken);
+    if (nError == 0)
+        return true;
+    m_nLastError = nError;
+    return false;
+}
+
+bool IsWouldBlockError(int nError)
+{
+    return nError == EAGAIN || nError == EWOULDBLOCK;
+}
+
+int WaitForSocketEvent(int nSocket, short nEvents, const CAsyncSocket::SendAbandon& abandon, qint64 nTaken)
+{
+    pollfd entry{nSocket, nEvents, 0};
     const int nTimeoutMs = abandon ? kAbandonCheckMs : -1;
     for (;;) {
         const int nReady = poll(&entry, 1, nTimeoutMs);
         if (nReady > 0)
-            return true; // writable, or an error that the next send reports
+            return 0;
         if (nReady < 0 && errno != EINTR)
-            return Fail();
-        if (nReady == 0 && abandon(nTaken)) {
-            m_nLastError = ECANCELED;
-            return false;
-        }
+            return errno;
+        if (nReady == 0 && abandon(nTaken))
+            return ECANCELED;
     }
 }
 

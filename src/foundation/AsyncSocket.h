@@ -181,3 +181,12 @@ private:
     std::unique_ptr<QSocketNotifier> m_pWriteNotifier;
     std::unique_ptr<QSocketNotifier> m_pUrgentNotifier;
 };
+
+// EAGAIN or EWOULDBLOCK: the socket could take or give nothing now.
+bool IsWouldBlockError(int nError);
+
+// Blocks the thread until the socket shows one of `nEvents` (poll), or an
+// error that the next call on it reports; 0 then. While it is stuck,
+// `abandon`, when given, is asked every quarter second with nTaken, and
+// true gives up with ECANCELED. A failed poll gives its errno.
+int WaitForSocketEvent(int nSocket, short nEvents, const CAsyncSocket::SendAbandon& abandon, qint64 nTaken);

@@ -47,6 +47,12 @@ QString IPv6AddressText(const IPv6Bytes& address)
     return QString::fromLatin1(text);
 }
 
+std::optional<QString> CanonicalIPv6Text(QStringView text)
+{
+    const std::optional<IPv6Bytes> address = ParseIPv6Address(text);
+    return address ? std::optional<QString>(IPv6AddressText(*address)) : std::nullopt;
+}
+
 bool IsIPv6AddressText(QStringView text)
 {
     return ParseIPv6Address(text).has_value();

@@ -27,6 +27,10 @@ std::optional<IPv6Bytes> ParseIPv6Address(QStringView text);
 // case, as inet_ntop writes it ("2001:db8::1").
 QString IPv6AddressText(const IPv6Bytes& address);
 
+// Any spelling of an IPv6 address in the form IPv6AddressText gives;
+// nothing for every other text.
+std::optional<QString> CanonicalIPv6Text(QStringView text);
+
 // True for an address text of the IPv6 family. The socket layer writes IPv4
 // clients dotted (mapped ones too), so for its texts this tells an IPv6
 // client from an IPv4 one.

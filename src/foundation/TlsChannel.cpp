@@ -1,5 +1,6 @@
 #include "foundation/TlsChannel.h"
 
+#include "foundation/AsyncSocket.h"
 #include "foundation/MessageQueue.h"
 #include "foundation/TlsSessionToken.h"
 
@@ -15,7 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kAbandonCheckMs = 250;
 // The most a close_notify may hold the thread while the socket is full.
 constexpr int kCloseNotifyWaitMs = 1000;
 
@@ -199,25 +199,10 @@ bool CTlsChannel::WriteAll(const QByteArray& data, const std::function<bool(qint
         if (m_eWait == Wait::None)
             return false;
         CMessageQueue::FlushDeferredWakes(); // this thread may wait a while
-        if (!WaitForSocket(abandon, nTaken))
+        if (WaitForSocketEvent(m_nSocket, m_eWait == Wait::Read ? POLLIN : POLLOUT, abandon, nTaken) != 0)
             return false;
     }
     return true;
-}
-
-bool CTlsChannel::WaitForSocket(const std::function<bool(qint64)>& abandon, qint64 nTaken) const
-{
-    pollfd entry{m_nSocket, short(m_eWait == Wait::Read ? POLLIN : POLLOUT), 0};
-    const int nTimeoutMs = abandon ? kAbandonCheckMs : -1;
-    for (;;) {
-        const int nReady = poll(&entry, 1, nTimeoutMs);
-        if (nReady > 0)
-            return true; // ready, or an error that the next call reports
-        if (nReady < 0 && errno != EINTR)
-            return false;
-        if (nReady == 0 && abandon(nTaken))
-            return false;
-    }
 }
 
 bool CTlsChannel::HasKernelSend() const

@@ -95,7 +95,6 @@ private:
     // Maps an OpenSSL result to the wait or the failure; true for a wait.
     bool NoteWait(int nResult);
     qint64 WritePending();
-    bool WaitForSocket(const std::function<bool(qint64)>& abandon, qint64 nTaken) const;
 
     const std::shared_ptr<const CTlsContext> m_pContext;
     const int m_nSocket;

@@ -123,7 +123,7 @@ qint64 CControlSocket::ReadConnection(char* pBuffer, qint64 nSize)
 {
     if (m_eTls != TlsState::On) {
         const qint64 nRead = Receive(pBuffer, nSize);
-        if (nRead < 0 && GetLastError() != EAGAIN && GetLastError() != EWOULDBLOCK) {
+        if (nRead < 0 && !IsWouldBlockError(GetLastError())) {
             PostTraceLine(QString::asprintf("OnReceive error: %d", GetLastError()), 3);
             m_pThread->PostQuit();
         }

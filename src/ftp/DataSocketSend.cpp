@@ -26,11 +26,6 @@ constexpr qint64 kSendSliceMs = 100;
 // bytes per second at more processor time per GiB.
 constexpr qint64 kFilePieceSize = 16 * 1024 * 1024;
 
-bool IsWouldBlock(int nError)
-{
-    return nError == EAGAIN || nError == EWOULDBLOCK;
-}
-
 // sendfile cannot be told MSG_NOSIGNAL: connection threads keep SIGPIPE
 // blocked for it (CConnectThread), so a client that has gone leaves the
 // signal pending on the thread instead of ending the process.
@@ -158,7 +153,7 @@ CDataSocket::Sent CDataSocket::SendFilePiece()
     const qint64 nWanted = std::min(m_nTotalSize - m_nPosition, kFilePieceSize);
     const ssize_t nSent = SendFileRetrying(Descriptor(), m_File.Descriptor(), &nOffset, size_t(nWanted));
     if (nSent < 0) {
-        if (!IsWouldBlock(errno))
+        if (!IsWouldBlockError(errno))
             return Sent::Failed;
         RequestSendNotification();
         return Sent::WouldBlock;

@@ -31,11 +31,6 @@ constexpr size_t kMaxPendingHandshakes = 4;
 
 const QString strNegotiationFailed = u"522 Data connection TLS negotiation failed."_s;
 
-bool IsWouldBlock(int nError)
-{
-    return nError == EAGAIN || nError == EWOULDBLOCK;
-}
-
 } // namespace
 
 void CDataSocket::ProtectWithTls(std::shared_ptr<const CTlsContext> pContext, const QByteArray& token,
@@ -150,7 +145,7 @@ qint64 CDataSocket::ReceiveBytes(char* pBuffer, qint64 nSize)
 
 bool CDataSocket::WouldBlock() const
 {
-    return m_pTls ? m_pTls->WaitingFor() != CTlsChannel::Wait::None : IsWouldBlock(GetLastError());
+    return m_pTls ? m_pTls->WaitingFor() != CTlsChannel::Wait::None : IsWouldBlockError(GetLastError());
 }
 
 // The bytes read ahead stay until TLS has taken them, so a write that must

@@ -47,13 +47,6 @@ std::optional<QString> DottedIPv4(const QString& strText)
     return QString::fromLatin1(::inet_ntop(AF_INET, &address, text, sizeof text));
 }
 
-// Any spelling of an IPv6 address, written back as the peer's is.
-std::optional<QString> CanonicalIPv6(const QString& strText)
-{
-    const std::optional<IPv6Bytes> address = ParseIPv6Address(strText);
-    return address ? std::optional<QString>(IPv6AddressText(*address)) : std::nullopt;
-}
-
 // Without the extensions only these reach an IPv6 session.
 bool IsDataConnectionExtension(QLatin1StringView word)
 {
@@ -163,7 +156,7 @@ void CControlSocket::DoEprt(const QString& strArgument)
     bool bPortRead = false;
     const int nPort = fields ? (*fields)[2].toInt(&bPortRead) : 0;
     const std::optional<QString> address =
-        !fields ? std::nullopt : bIPv6 ? CanonicalIPv6((*fields)[1]) : DottedIPv4((*fields)[1]);
+        !fields ? std::nullopt : bIPv6 ? CanonicalIPv6Text((*fields)[1]) : DottedIPv4((*fields)[1]);
     const bool bValid = address && bPortRead && nPort > 0 && nPort <= 0xFFFF;
     if (!bValid || !UseActiveAddress(*address, nPort)) {
         SendResponse(strInvalidParameter);

@@ -196,9 +196,9 @@ void CFTPServer::DisconnectThread(unsigned nThreadId)
 // addresses have.
 void CFTPServer::KickUser(const QString& strUserOrAddress)
 {
-    const std::optional<IPv6Bytes> ipv6 = ParseIPv6Address(strUserOrAddress);
+    const std::optional<QString> ipv6 = CanonicalIPv6Text(strUserOrAddress);
     const bool bByAddress = ipv6 || IsDottedAddress(strUserOrAddress);
-    const QString strWanted = ipv6 ? IPv6AddressText(*ipv6) : strUserOrAddress;
+    const QString strWanted = ipv6.value_or(strUserOrAddress);
     std::lock_guard lock(m_csThreadList);
     for (CConnectThread* pThread : std::as_const(m_ThreadList)) {
         const QString strKey = bByAddress ? pThread->GetRemoteHost() : pThread->GetUserName();
