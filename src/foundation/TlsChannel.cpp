@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -85,6 +86,24 @@ void CTlsChannel::ReadAhead(int nBufferSize)
     m_bReadAhead = true;
 }
 
+void CTlsChannel::CoalesceWrites(int nBufferSize)
+{
+    m_nWriteBufferSize = nBufferSize;
+}
+
+// A buffering BIO in front of the socket's, for writes only: the socket BIO
+// stays the read BIO, and gets one more reference as the buffer's next.
+void CTlsChannel::InstallWriteBuffer()
+{
+    BIO* pSocket = SSL_get_wbio(m_pSsl);
+    BIO* pBuffer = BIO_new(BIO_f_buffer());
+    if (!pSocket || !pBuffer || BIO_set_write_buffer_size(pBuffer, m_nWriteBufferSize) != 1 || !BIO_up_ref(pSocket)) {
+        BIO_free(pBuffer);
+        return;
+    }
+    SSL_set0_wbio(m_pSsl, BIO_push(pBuffer, pSocket));
+}
+
 CTlsChannel::Handshake CTlsChannel::Accept()
 {
     if (!m_pSsl) {
@@ -99,6 +118,9 @@ CTlsChannel::Handshake CTlsChannel::Accept()
         // that decrypts from taking the stream over.
         if (m_bReadAhead && BIO_get_ktls_recv(SSL_get_rbio(m_pSsl)) == 0)
             SSL_set_read_ahead(m_pSsl, 1);
+        if (m_nWriteBufferSize > 0 && !HasKernelSend())
+            InstallWriteBuffer();
+        m_nWriteBufferSize = 0;
         return Handshake::Done;
     }
     return NoteWait(nResult) ? Handshake::Pending : Handshake::Failed;
@@ -155,22 +177,32 @@ bool CTlsChannel::HasPendingBytes() const
     return SSL_has_pending(m_pSsl) == 1;
 }
 
+// Partial writes are on: one SSL_write makes one record. As many records as
+// the bytes offered make are taken here, so that a write buffer can send
+// them together.
 qint64 CTlsChannel::Write(const char* pData, qint64 nSize)
 {
+    if (m_nUnflushed > 0)
+        return Flushed(0);
     if (!m_PendingWrite.isEmpty())
         return WritePending();
-    ERR_clear_error();
-    size_t nWritten = 0;
-    const int nResult = SSL_write_ex(m_pSsl, pData, size_t(nSize), &nWritten);
-    if (nResult == 1) {
-        m_eWait = Wait::None;
-        return qint64(nWritten);
+    qint64 nTaken = 0;
+    while (nTaken < nSize) {
+        ERR_clear_error();
+        size_t nWritten = 0;
+        const int nResult = SSL_write_ex(m_pSsl, pData + nTaken, size_t(nSize - nTaken), &nWritten);
+        if (nResult == 1) {
+            nTaken += qint64(nWritten);
+            continue;
+        }
+        // The record OpenSSL made of the next bytes waits in its buffer;
+        // the retry must offer at least those bytes.
+        if (!NoteWait(nResult))
+            return -1;
+        m_PendingWrite = QByteArray(pData + nTaken, std::min<qint64>(nSize - nTaken, SSL3_RT_MAX_PLAIN_LENGTH));
+        break;
     }
-    // The record OpenSSL made of the first bytes waits in its buffer; the
-    // retry must offer at least those bytes.
-    if (NoteWait(nResult))
-        m_PendingWrite = QByteArray(pData, std::min<qint64>(nSize, SSL3_RT_MAX_PLAIN_LENGTH));
-    return -1;
+    return nTaken > 0 ? Flushed(nTaken) : -1;
 }
 
 qint64 CTlsChannel::WritePending()
@@ -182,9 +214,29 @@ qint64 CTlsChannel::WritePending()
         NoteWait(nResult);
         return -1;
     }
-    m_eWait = Wait::None;
     m_PendingWrite.remove(0, qsizetype(nWritten));
-    return qint64(nWritten);
+    return Flushed(qint64(nWritten));
+}
+
+// Nothing a write took stays behind in the write buffer when it returns:
+// a transfer's last records must leave before its 226, and a throttled
+// block when it is due. A buffer the socket cannot take now is sent first
+// by the next call, which then reports these bytes.
+qint64 CTlsChannel::Flushed(qint64 nWritten)
+{
+    m_nUnflushed += nWritten;
+    if (BIO_flush(SSL_get_wbio(m_pSsl)) != 1) {
+        if (BIO_should_retry(SSL_get_wbio(m_pSsl))) {
+            m_eWait = Wait::Write;
+        } else {
+            m_strError = errno != 0 ? QString::fromLocal8Bit(strerror(errno)) : u"connection closed"_s;
+            m_bFailed = true;
+            m_eWait = Wait::None;
+        }
+        return -1;
+    }
+    m_eWait = Wait::None;
+    return std::exchange(m_nUnflushed, 0);
 }
 
 bool CTlsChannel::WriteAll(const QByteArray& data, const std::function<bool(qint64)>& abandon)

@@ -42,6 +42,10 @@ public:
     // record (header, then body). Before the handshake; not for the
     // control connection, whose few bytes do not pay for the buffer.
     void ReadAhead(int nBufferSize);
+    // Bulk data the other way: the records one Write makes leave in system
+    // calls of up to this many bytes instead of one per record (16 KiB).
+    // Before the handshake; never where the kernel takes the records over.
+    void CoalesceWrites(int nBufferSize);
 
     // One step of the handshake; Pending with WaitingFor() set.
     Handshake Accept();
@@ -95,6 +99,8 @@ private:
     // Maps an OpenSSL result to the wait or the failure; true for a wait.
     bool NoteWait(int nResult);
     qint64 WritePending();
+    void InstallWriteBuffer();
+    qint64 Flushed(qint64 nWritten);
 
     const std::shared_ptr<const CTlsContext> m_pContext;
     const int m_nSocket;
@@ -102,6 +108,10 @@ private:
     QByteArray m_Token;
     QByteArray m_PendingWrite; // what a blocked SSL_write put into its record
     bool m_bReadAhead = false;
+    int m_nWriteBufferSize = 0; // CoalesceWrites, until the handshake is done
+    // Bytes a write took whose records still wait in the write buffer: they
+    // count as written once the buffer has gone to the socket.
+    qint64 m_nUnflushed = 0;
     Wait m_eWait = Wait::None;
     bool m_bFailed = false; // a fatal error: no close_notify any more
     QString m_strError;

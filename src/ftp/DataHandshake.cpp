@@ -7,6 +7,8 @@ namespace {
 // An upload's records, read in one system call for as many as this holds
 // (what a plain upload moves per notification).
 constexpr int kReadAheadSize = 256 * 1024;
+// A download's records, sent in system calls of this size.
+constexpr int kWriteBufferSize = 256 * 1024;
 
 } // namespace
 
@@ -20,6 +22,7 @@ CDataHandshake::CDataHandshake(std::shared_ptr<const CTlsContext> pContext, int 
     m_pTls = std::make_unique<CTlsChannel>(std::move(pContext), nSocket);
     m_pTls->IssueNoTickets();
     m_pTls->ReadAhead(kReadAheadSize);
+    m_pTls->CoalesceWrites(kWriteBufferSize);
 }
 
 CDataHandshake::~CDataHandshake() = default;

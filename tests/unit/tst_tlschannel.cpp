@@ -1,6 +1,7 @@
 // The server's TLS channel over a real loopback TCP connection: the kernel
 // offload switch, the ordinary path, a blocked write retried with fewer
-// bytes, and the context's refusals.
+// bytes, writes sent together through the write buffer, and the context's
+// refusals.
 #include "foundation/TlsChannel.h"
 #include "support/TestCertificate.h"
 
@@ -12,6 +13,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <atomic>
+#include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -93,8 +96,17 @@ public:
                 if (nRead <= 0)
                     return;
                 m_Received.append(buffer, nRead);
+                m_nReceived = m_Received.size();
             }
         });
+    }
+    // Whether nCount bytes have arrived within two seconds.
+    bool HasReceived(qsizetype nCount) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (m_nReceived < nCount && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return m_nReceived >= nCount;
     }
     QByteArray Received()
     {
@@ -107,6 +119,7 @@ private:
     SSL* const m_pSsl;
     std::thread m_Thread;
     QByteArray m_Received; // the client thread's until joined
+    std::atomic<qsizetype> m_nReceived = 0; // written by the client thread
 };
 
 void WaitFor(int nSocket, CTlsChannel::Wait eWait)
@@ -129,6 +142,9 @@ bool Handshake(CTlsChannel& channel, int nSocket)
     }
     return false;
 }
+
+// A download's write buffer.
+constexpr int kWriteBuffer = 256 * 1024;
 
 } // namespace
 
@@ -169,6 +185,7 @@ private slots:
     void kernelOffloadSwitch()
     {
         QFETCH(bool, offload);
+        // Asked for as a download asks; the kernel's path must not get it.
         const QByteArray data = PatternBytes(3 * 1024 * 1024 + 5);
         QFile file(m_Folder.filePath(u"data.bin"_s));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
@@ -176,6 +193,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         TcpPair pair;
         CTlsChannel channel(Context(offload), pair.nServer);
+        channel.CoalesceWrites(kWriteBuffer);
         ReadingClient client(pair.nClient);
         client.Start(data.size());
         QVERIFY(Handshake(channel, pair.nServer));
@@ -197,14 +215,24 @@ private slots:
     }
 
     // A write that blocked is offered fewer bytes at the retry (a limited
-    // transfer's block shrank meanwhile): the stream stays whole.
+    // transfer's block shrank meanwhile): the stream stays whole, also when
+    // the block was held in the write buffer.
+    void blockedWriteRetriedWithFewerBytes_data()
+    {
+        QTest::addColumn<bool>("coalesced");
+        QTest::newRow("record by record") << false;
+        QTest::newRow("through the write buffer") << true;
+    }
     void blockedWriteRetriedWithFewerBytes()
     {
+        QFETCH(bool, coalesced);
         const QByteArray data = PatternBytes(4 * 1024 * 1024);
         TcpPair pair;
         const int nSmall = 4096;
         setsockopt(pair.nServer, SOL_SOCKET, SO_SNDBUF, &nSmall, sizeof nSmall);
         CTlsChannel channel(Context(false), pair.nServer);
+        if (coalesced)
+            channel.CoalesceWrites(kWriteBuffer);
         ReadingClient client(pair.nClient);
         client.Start(data.size());
         QVERIFY(Handshake(channel, pair.nServer));
@@ -226,6 +254,33 @@ private slots:
         }
         QCOMPARE(nPosition, qint64(data.size()));
         QVERIFY(nShortRetries > 0);
+        channel.SendCloseNotify();
+        QVERIFY(client.Received() == data);
+    }
+
+    // What a write reports as taken has left for the peer: the last block of
+    // a download arrives before its 226, a throttled one when it is due.
+    void writeLeavesNothingInTheBuffer()
+    {
+        TcpPair pair;
+        CTlsChannel channel(Context(false), pair.nServer);
+        channel.CoalesceWrites(kWriteBuffer);
+        ReadingClient client(pair.nClient);
+        const QByteArray data = PatternBytes(100 * 1024);
+        client.Start(data.size());
+        QVERIFY(Handshake(channel, pair.nServer));
+        qint64 nPosition = 0;
+        for (const qint64 nBlock : {qint64(10), qint64(30 * 1024), qint64(70 * 1024 - 10)}) {
+            const qint64 nEnd = nPosition + nBlock;
+            while (nPosition < nEnd) {
+                const qint64 nSent = channel.Write(data.constData() + nPosition, nEnd - nPosition);
+                if (nSent > 0)
+                    nPosition += nSent;
+                else
+                    WaitFor(pair.nServer, channel.WaitingFor());
+            }
+            QVERIFY2(client.HasReceived(nEnd), qPrintable(u"stuck after %1 bytes"_s.arg(nEnd)));
+        }
         channel.SendCloseNotify();
         QVERIFY(client.Received() == data);
     }
