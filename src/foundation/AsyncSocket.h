@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class CSocketNotifierPool;
+
 // A non-blocking TCP socket whose events arrive as virtual notifications on
 // the thread that owns it, one after another, dispatched by that thread's
 // event loop (or by a nested wait on it). Error codes are errno values; 0
@@ -129,6 +131,10 @@ public:
     // is known already (two connections a transfer make that worth it).
     void AttachAccepted(int nSocket);
     void Close();
+    // Notifiers come from `pPool` and go back to it when the descriptor goes
+    // (nullptr: made and destroyed each time). Set while no descriptor is
+    // held; the pool must belong to the same thread and outlive this object.
+    void SetNotifierPool(CSocketNotifierPool* pPool) { m_pNotifierPool = pPool; }
 
     bool IsOpen() const { return m_nSocket >= 0; }
     int Descriptor() const { return m_nSocket; }
@@ -161,6 +167,7 @@ private:
     void SetWatched(std::unique_ptr<QSocketNotifier>& pNotifier, QSocketNotifier::Type eType,
                     void (CAsyncSocket::*pHandler)(), bool bWatched);
     void DeleteNotifiers();
+    void ReleaseNotifier(std::unique_ptr<QSocketNotifier>& pNotifier);
     void OnReadReady();
     void OnWriteReady();
     void OnUrgentReady();
@@ -176,7 +183,8 @@ private:
     bool m_bSendWanted = false;
     bool m_bOobInline = false;
     bool m_bAcceptNotification = true;
-    // Made when first wanted (any of them may be missing).
+    CSocketNotifierPool* m_pNotifierPool = nullptr; // the owning thread's, when set
+    // Made (or taken from the pool) when first wanted; any may be missing.
     std::unique_ptr<QSocketNotifier> m_pReadNotifier;
     std::unique_ptr<QSocketNotifier> m_pWriteNotifier;
     std::unique_ptr<QSocketNotifier> m_pUrgentNotifier;

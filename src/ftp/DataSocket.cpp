@@ -37,9 +37,9 @@ CDataSocket::CDataSocket(CControlSocket* pControlSocket, CTransferFigures& figur
     m_Figures.Open(QDateTime::currentSecsSinceEpoch());
 }
 
+// Bytes still held go with the thread's next report, within a second.
 CDataSocket::~CDataSocket()
 {
-    Thread()->ReportHeldBytes();
     m_Figures.Close();
 }
 
@@ -125,10 +125,13 @@ void CDataSocket::SetStatus(int nStatus)
 }
 
 // The totals hold every byte of the transfer before the client hears how
-// it ended.
+// it ended; the other direction's (control connection) bytes can wait.
 void CDataSocket::Reply(const QString& strText) const
 {
-    Thread()->ReportHeldBytes();
+    if (m_bUpload)
+        Thread()->ReportHeldBytesReceived();
+    else
+        Thread()->ReportHeldBytesSent();
     m_pControlSocket->SendResponse(strText);
 }
 

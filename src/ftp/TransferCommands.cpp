@@ -50,9 +50,13 @@ int CControlSocket::GetTransferSpeed() const
     return m_TransferFigures.GetSpeed(QDateTime::currentSecsSinceEpoch());
 }
 
+// The client's address stays what it was when the session began, so its
+// family is looked up once (every PASV asks twice).
 bool CControlSocket::IsIPv6Session() const
 {
-    return IsIPv6AddressText(m_pThread->GetRemoteHost());
+    if (!m_bIPv6Session)
+        m_bIPv6Session = IsIPv6AddressText(m_pThread->GetRemoteHost());
+    return *m_bIPv6Session;
 }
 
 CAsyncSocket::Family CControlSocket::DataFamily() const
@@ -152,13 +156,17 @@ bool CControlSocket::CreateDataConnection()
     }
     if (m_bPassiveMode)
         m_pDataSocket->StartAccepting();
+    const auto failed = [this] {
+        return !m_pDataSocket || m_nStatus == STATUS_IDLE || m_bWaitAborted || m_pThread->IsQuitPosted();
+    };
+    // A client connects right after the PASV reply, so the connection
+    // usually waits already: no wait to set up then.
+    if (!failed() && m_pDataSocket->IsConnected())
+        return true;
     // A failed connect or an ABOR ends the wait early, with its reply already
     // sent.
     BeginWait(CommandWait::DataConnection);
     const auto waited = qScopeGuard([this] { EndWait(); });
-    const auto failed = [this] {
-        return !m_pDataSocket || m_nStatus == STATUS_IDLE || m_bWaitAborted || m_pThread->IsQuitPosted();
-    };
     WaitUntil([&] { return failed() || m_pDataSocket->IsConnected(); }, kDataConnectionWaitMs);
     if (failed())
         return false;
