@@ -543,7 +543,7 @@ void CAsyncSocket::UpdateNotifiers()
     SetWatched(m_pWriteNotifier, QSocketNotifier::Write, &CAsyncSocket::OnWriteReady,
                m_eMode == Mode::Connecting || (bConnected && m_bSendWanted));
     SetWatched(m_pUrgentNotifier, QSocketNotifier::Exception, &CAsyncSocket::OnUrgentReady,
-               bConnected && !m_bEndOfStream && !m_bOobInline);
+               bConnected && !m_bEndOfStream && !m_bOobInline && !m_bUrgentIgnored);
 }
 
 // A notifier is made (or taken from the pool) the first time it is wanted

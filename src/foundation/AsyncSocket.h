@@ -114,6 +114,11 @@ public:
     bool ShutDown(int nHow);
     // Keep urgent bytes in the stream (SO_OOBINLINE), where Receive sees them.
     bool SetOobInline(bool bInline);
+    // Urgent bytes kept out of line are not watched for (no
+    // OnOutOfBandData): the stream skips them whether they are read or not,
+    // so a socket with no use for them spares their notifier. For the
+    // object's whole life.
+    void IgnoreUrgentData() { m_bUrgentIgnored = true; }
     // Send small writes at once (TCP_NODELAY) instead of holding them until
     // the peer acknowledges earlier data.
     bool SetNoDelay(bool bNoDelay);
@@ -183,6 +188,7 @@ private:
     bool m_bSendWanted = false;
     bool m_bOobInline = false;
     bool m_bAcceptNotification = true;
+    bool m_bUrgentIgnored = false;
     CSocketNotifierPool* m_pNotifierPool = nullptr; // the owning thread's, when set
     // Made (or taken from the pool) when first wanted; any may be missing.
     std::unique_ptr<QSocketNotifier> m_pReadNotifier;

@@ -34,6 +34,7 @@ CDataSocket::CDataSocket(CControlSocket* pControlSocket, CTransferFigures& figur
     , m_Figures(figures)
     , m_bUtf8(bUtf8)
 {
+    IgnoreUrgentData(); // a data connection has no use for them
     m_Figures.Open(QDateTime::currentSecsSinceEpoch());
 }
 

@@ -1,4 +1,5 @@
 #include "foundation/AsyncSocket.h"
+#include "foundation/SocketNotifierPool.h"
 #include "foundation/ThreadLoop.h"
 #include "support/IPv6Loopback.h"
 
@@ -559,23 +560,51 @@ private slots:
         QCOMPARE(pair.server.nReceives, 0); // the main thread no longer hears it
     }
 
+    // The notifiers a closed connection left serve the next connection of
+    // the pool, for its own descriptor, and tell the closed one nothing.
+    void pooledNotifiersServeTheNextConnection()
+    {
+        CSocketNotifierPool pool;
+        CConnectedPair first;
+        first.server.SetNotifierPool(&pool);
+        QVERIFY(first.Open());
+        QCOMPARE(first.client.Send("one", 3), qint64(3));
+        QTRY_COMPARE(first.server.received, QByteArray("one"));
+        first.server.Close();
+
+        CConnectedPair second;
+        second.server.SetNotifierPool(&pool);
+        QVERIFY(second.Open());
+        QCOMPARE(second.client.Send("two", 3), qint64(3));
+        QTRY_COMPARE(second.server.received, QByteArray("two"));
+        second.client.Close();
+        QTRY_COMPARE(second.server.nCloses, 1);
+        QCOMPARE(first.server.nReceives, 1);
+        QCOMPARE(first.server.nCloses, 0);
+    }
+
     void urgentByte_data()
     {
         QTest::addColumn<bool>("keepInline");
+        QTest::addColumn<bool>("ignoreUrgent");
         QTest::addColumn<QByteArray>("stream");
         QTest::addColumn<int>("urgentNotifications");
-        QTest::newRow("inline") << true << QByteArray("ABCD") << 0;
-        QTest::newRow("out of band") << false << QByteArray("ABD") << 1;
+        QTest::newRow("inline") << true << false << QByteArray("ABCD") << 0;
+        QTest::newRow("out of band") << false << false << QByteArray("ABD") << 1;
+        QTest::newRow("out of band, ignored") << false << true << QByteArray("ABD") << 0;
     }
 
     void urgentByte()
     {
         QFETCH(bool, keepInline);
+        QFETCH(bool, ignoreUrgent);
         QFETCH(QByteArray, stream);
         QFETCH(int, urgentNotifications);
 
         CConnectedPair pair;
         QVERIFY(pair.Open());
+        if (ignoreUrgent)
+            pair.server.IgnoreUrgentData();
         QVERIFY(pair.server.SetOobInline(keepInline));
         const int nClient = pair.client.Descriptor();
         QCOMPARE(send(nClient, "AB", 2, MSG_NOSIGNAL), ssize_t(2));
