@@ -565,18 +565,16 @@ private slots:
     void pooledNotifiersServeTheNextConnection()
     {
         CSocketNotifierPool pool;
+        const auto carries = [&pool](CConnectedPair& pair, const QByteArray& text) {
+            pair.server.SetNotifierPool(&pool);
+            return pair.Open() && pair.client.Send(text.constData(), text.size()) == text.size()
+                && QTest::qWaitFor([&] { return pair.server.received == text; }, 5000);
+        };
         CConnectedPair first;
-        first.server.SetNotifierPool(&pool);
-        QVERIFY(first.Open());
-        QCOMPARE(first.client.Send("one", 3), qint64(3));
-        QTRY_COMPARE(first.server.received, QByteArray("one"));
+        QVERIFY(carries(first, "one"));
         first.server.Close();
-
         CConnectedPair second;
-        second.server.SetNotifierPool(&pool);
-        QVERIFY(second.Open());
-        QCOMPARE(second.client.Send("two", 3), qint64(3));
-        QTRY_COMPARE(second.server.received, QByteArray("two"));
+        QVERIFY(carries(second, "two"));
         second.client.Close();
         QTRY_COMPARE(second.server.nCloses, 1);
         QCOMPARE(first.server.nReceives, 1);
