@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -534,8 +535,17 @@ void CAsyncSocket::ForgetDescriptor()
     m_bAcceptNotification = true;
 }
 
+void CAsyncSocket::ArmNotifiers()
+{
+    if (!std::exchange(m_bNotifiersHeld, false))
+        return;
+    UpdateNotifiers();
+}
+
 void CAsyncSocket::UpdateNotifiers()
 {
+    if (m_bNotifiersHeld)
+        return;
     const bool bConnected = m_eMode == Mode::Connected;
     SetWatched(m_pReadNotifier, QSocketNotifier::Read, &CAsyncSocket::OnReadReady,
                (m_eMode == Mode::Listening && m_bAcceptNotification)

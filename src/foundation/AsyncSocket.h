@@ -114,6 +114,12 @@ public:
     bool ShutDown(int nHow);
     // Keep urgent bytes in the stream (SO_OOBINLINE), where Receive sees them.
     bool SetOobInline(bool bInline);
+    // Until ArmNotifiers, changes of what is watched are only recorded, for
+    // an owner that knows its thread dispatches no events before then: a
+    // connection that is made, used and closed inside one handler (a small
+    // download) never arms a notifier.
+    void HoldNotifiers() { m_bNotifiersHeld = true; }
+    void ArmNotifiers();
     // Urgent bytes kept out of line are not watched for (no
     // OnOutOfBandData): the stream skips them whether they are read or not,
     // so a socket with no use for them spares their notifier. For the
@@ -189,6 +195,7 @@ private:
     bool m_bOobInline = false;
     bool m_bAcceptNotification = true;
     bool m_bUrgentIgnored = false;
+    bool m_bNotifiersHeld = false; // HoldNotifiers until ArmNotifiers
     CSocketNotifierPool* m_pNotifierPool = nullptr; // the owning thread's, when set
     // Made (or taken from the pool) when first wanted; any may be missing.
     std::unique_ptr<QSocketNotifier> m_pReadNotifier;

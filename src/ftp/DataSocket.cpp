@@ -210,8 +210,11 @@ void CDataSocket::AcceptConnection(int)
     m_bConnected = true;
 }
 
+// The transfer command runs on: its wait, or its end, arms the notifiers
+// (CControlSocket), and a small download is over before either.
 void CDataSocket::StartAccepting()
 {
+    HoldNotifiers();
     AcceptConnection(0);
     if (!m_bConnected && IsOpen())
         SetAcceptNotification(true);

@@ -65,7 +65,8 @@ public:
     // A passive socket takes its connection only once a command needs it:
     // clients connect right after the PASV reply, and accepting then would
     // wake the thread once more for every transfer. Takes a connection that
-    // waits already at once.
+    // waits already at once. Its notifiers are held (HoldNotifiers) until
+    // the command waits or returns.
     void StartAccepting();
     // A passive connection is taken only from this address; empty takes any.
     void SetRequiredPeer(const QString& strAddress) { m_strRequiredPeer = strAddress; }

@@ -165,6 +165,7 @@ bool CControlSocket::CreateDataConnection()
         return true;
     // A failed connect or an ABOR ends the wait early, with its reply already
     // sent.
+    m_pDataSocket->ArmNotifiers();
     BeginWait(CommandWait::DataConnection);
     const auto waited = qScopeGuard([this] { EndWait(); });
     WaitUntil([&] { return failed() || m_pDataSocket->IsConnected(); }, kDataConnectionWaitMs);

@@ -581,6 +581,20 @@ private slots:
         QCOMPARE(first.server.nCloses, 0);
     }
 
+    // Held, a connection records what it should watch and tells nothing
+    // until it is armed; then what waits arrives.
+    void heldNotifiersWaitUntilArmed()
+    {
+        CConnectedPair pair;
+        pair.server.HoldNotifiers();
+        QVERIFY(pair.Open());
+        QCOMPARE(pair.client.Send("held", 4), qint64(4));
+        QTest::qWait(100);
+        QCOMPARE(pair.server.nReceives, 0);
+        pair.server.ArmNotifiers();
+        QTRY_COMPARE(pair.server.received, QByteArray("held"));
+    }
+
     void urgentByte_data()
     {
         QTest::addColumn<bool>("keepInline");
