@@ -57,7 +57,8 @@ public:
     // Listens on the first free port of nFirstPort to nLastPort, searching
     // upwards from nStartPort and on from nFirstPort once past the end (from
     // nFirstPort when nStartPort lies outside the range). Sweeps the range
-    // again every 10 ms while every port is taken, for at most nTimeLimitMs.
+    // again every 10 ms while every port is taken, for at most nTimeLimitMs
+    // from the first taken port.
     // 0 to 0 lets the system choose.
     PassiveSetup ListenOnPortRange(int nFirstPort, int nLastPort, int nStartPort, int nTimeLimitMs, int nBacklog);
     // The port ListenOnPortRange listens on.
