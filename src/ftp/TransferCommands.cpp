@@ -31,6 +31,16 @@ const QString strCannotOpenData = u"425 Can't open data connection."_s;
 const QString strCannotCreateDataSocket = u"421 Failed to create data connection socket."_s;
 const QString strInvalidParameter = u"501 Syntax error: Invalid parameter."_s;
 
+// "default" in any case. The settings hold it as written, so the exact
+// comparison, a tenth of the cost of one that folds case, nearly always
+// decides.
+bool IsDefaultAddressWord(const QString& strAddress)
+{
+    constexpr QLatin1StringView word("default");
+    return strAddress.size() == word.size()
+        && (strAddress == word || strAddress.compare(word, Qt::CaseInsensitive) == 0);
+}
+
 } // namespace
 
 CControlSocket::~CControlSocket()
@@ -108,7 +118,7 @@ void CControlSocket::DoPasv(const QString&)
     if (!nPort)
         return;
     QString strAddress = Server().GetPassiveAddress();
-    if (strAddress.isEmpty() || strAddress.compare("default"_L1, Qt::CaseInsensitive) == 0)
+    if (strAddress.isEmpty() || IsDefaultAddressWord(strAddress))
         strAddress = LocalAddress();
     SendResponse(PassiveModeReply(strAddress, *nPort));
     m_bPassiveMode = true;
