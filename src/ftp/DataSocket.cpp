@@ -39,9 +39,9 @@ CDataSocket::CDataSocket(CControlSocket* pControlSocket, CTransferFigures& figur
     m_Figures.Open(QDateTime::currentSecsSinceEpoch());
 }
 
-// Bytes still held go with the thread's next report, within a second.
 CDataSocket::~CDataSocket()
 {
+    Thread()->ReportHeldBytes();
     m_Figures.Close();
 }
 
@@ -131,13 +131,10 @@ void CDataSocket::SetStatus(int nStatus)
 }
 
 // The totals hold every byte of the transfer before the client hears how
-// it ended; the other direction's (control connection) bytes can wait.
+// it ended.
 void CDataSocket::Reply(const QString& strText) const
 {
-    if (m_bUpload)
-        Thread()->ReportHeldBytesReceived();
-    else
-        Thread()->ReportHeldBytesSent();
+    Thread()->ReportHeldBytes();
     m_pControlSocket->SendResponse(strText);
 }
 

@@ -171,7 +171,6 @@ private:
     quint16 m_nListeningPort = 0;
     bool m_bConnected = false;
     bool m_bTransferStarted = false;
-    bool m_bUpload = false; // StartUpload came: the transfer's bytes are received ones
     bool m_bDeleteIncomplete = false;
     bool m_bAllowQuotaOverflow = false;
     CSpeedThrottle m_Throttle;

@@ -25,7 +25,6 @@ constexpr qint64 kUnlimitedReadSize = 256 * 1024;
 void CDataSocket::StartUpload(const QString& strPath, qint64 nRestartOffset)
 {
     m_strFileName = strPath;
-    m_bUpload = true;
     if (m_nQuotaMax != 0 && m_nQuotaUsed >= m_nQuotaMax) {
         SetStatus(STATUS_IDLE);
         Reply(u"452 Disk quota exceeded. Transfer aborted."_s);

@@ -144,18 +144,7 @@ void CConnectThread::ReportHeldBytes()
 void CConnectThread::ReportHeldBytesAt(qint64 nNowMs)
 {
     m_nLastByteReportMs = nNowMs;
-    ReportHeldBytesSent();
-    ReportHeldBytesReceived();
-}
-
-// One direction alone leaves the interval running for the other.
-void CConnectThread::ReportHeldBytesSent()
-{
     PostByteCount(THREADMSG_SENT, std::exchange(m_nHeldBytesSent, 0));
-}
-
-void CConnectThread::ReportHeldBytesReceived()
-{
     PostByteCount(THREADMSG_RECEIVED, std::exchange(m_nHeldBytesReceived, 0));
 }
 

@@ -60,15 +60,11 @@ public:
     // goes on: a fast transfer moves a block every few microseconds, every
     // command brings two counts, and a message to the main thread for each
     // cost more than the count is worth. ReportHeldBytes reports what is
-    // held at once (at every idle tick, at the end of the thread);
-    // ReportHeldBytesSent or ReportHeldBytesReceived the direction of a
-    // transfer before its final reply, so that a client which hears how it
-    // ended finds it counted.
+    // held at once (before a transfer's final reply, at every idle tick, at
+    // the end of the thread).
     void AddBytesSent(qint64 nBytes);
     void AddBytesReceived(qint64 nBytes);
     void ReportHeldBytes();
-    void ReportHeldBytesSent();
-    void ReportHeldBytesReceived();
     // Connection thread: keeps the connection from timing out while a
     // command works without traffic (a long checksum).
     void MarkActivity();
