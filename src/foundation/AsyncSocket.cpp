@@ -2,6 +2,7 @@
 
 #include "foundation/MessageQueue.h"
 #include "foundation/NetAddress.h"
+#include "foundation/SocketNotifierPool.h"
 
 #include <QEvent>
 #include <QSocketNotifier>
@@ -16,6 +17,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -120,6 +122,22 @@ public:
     {
     }
 
+    // A spare from the pool serves another socket (its kind, and so its
+    // handler, stay); enabled.
+    void Serve(int nSocket, CAsyncSocket* pSocket)
+    {
+        setSocket(nSocket);
+        m_pSocket = pSocket;
+        setEnabled(true);
+    }
+
+    // Disabled and bound to no descriptor, ready for the pool.
+    void Retire()
+    {
+        setSocket(-1);
+        m_pSocket = nullptr;
+    }
+
 protected:
     bool event(QEvent* pEvent) override
     {
@@ -130,7 +148,7 @@ protected:
     }
 
 private:
-    CAsyncSocket* const m_pSocket;
+    CAsyncSocket* m_pSocket;
     const Handler m_pHandler;
 };
 
@@ -517,8 +535,17 @@ void CAsyncSocket::ForgetDescriptor()
     m_bAcceptNotification = true;
 }
 
+void CAsyncSocket::ArmNotifiers()
+{
+    if (!std::exchange(m_bNotifiersHeld, false))
+        return;
+    UpdateNotifiers();
+}
+
 void CAsyncSocket::UpdateNotifiers()
 {
+    if (m_bNotifiersHeld)
+        return;
     const bool bConnected = m_eMode == Mode::Connected;
     SetWatched(m_pReadNotifier, QSocketNotifier::Read, &CAsyncSocket::OnReadReady,
                (m_eMode == Mode::Listening && m_bAcceptNotification)
@@ -526,14 +553,14 @@ void CAsyncSocket::UpdateNotifiers()
     SetWatched(m_pWriteNotifier, QSocketNotifier::Write, &CAsyncSocket::OnWriteReady,
                m_eMode == Mode::Connecting || (bConnected && m_bSendWanted));
     SetWatched(m_pUrgentNotifier, QSocketNotifier::Exception, &CAsyncSocket::OnUrgentReady,
-               bConnected && !m_bEndOfStream && !m_bOobInline);
+               bConnected && !m_bEndOfStream && !m_bOobInline && !m_bUrgentIgnored);
 }
 
-// A notifier is made the first time it is wanted and kept until the
-// descriptor goes: many sockets never want some of them (a passive listener
-// that is asked rather than watched, a connection that never fills its send
-// buffer), and making and destroying all three for every data connection
-// was a tenth of a small file's cost.
+// A notifier is made (or taken from the pool) the first time it is wanted
+// and kept until the descriptor goes: many sockets never want some of them
+// (a passive listener that is asked rather than watched, a connection that
+// never fills its send buffer), and making and destroying all three for
+// every data connection was a tenth of a small file's cost.
 void CAsyncSocket::SetWatched(std::unique_ptr<QSocketNotifier>& pNotifier, QSocketNotifier::Type eType,
                               void (CAsyncSocket::*pHandler)(), bool bWatched)
 {
@@ -544,14 +571,34 @@ void CAsyncSocket::SetWatched(std::unique_ptr<QSocketNotifier>& pNotifier, QSock
     }
     if (!bWatched)
         return;
+    if (m_pNotifierPool && m_pNotifierPool->m_Spare[eType]) {
+        pNotifier = std::move(m_pNotifierPool->m_Spare[eType]);
+        Q_ASSERT(pNotifier->thread() == QThread::currentThread());
+        static_cast<CEventNotifier&>(*pNotifier).Serve(m_nSocket, this);
+        return;
+    }
     pNotifier = std::make_unique<CEventNotifier>(m_nSocket, eType, this, pHandler);
 }
 
 void CAsyncSocket::DeleteNotifiers()
 {
-    m_pReadNotifier.reset();
-    m_pWriteNotifier.reset();
-    m_pUrgentNotifier.reset();
+    ReleaseNotifier(m_pReadNotifier);
+    ReleaseNotifier(m_pWriteNotifier);
+    ReleaseNotifier(m_pUrgentNotifier);
+}
+
+// The pool keeps one of a kind; a second one of that kind goes.
+void CAsyncSocket::ReleaseNotifier(std::unique_ptr<QSocketNotifier>& pNotifier)
+{
+    if (!pNotifier)
+        return;
+    const QSocketNotifier::Type eType = pNotifier->type();
+    if (!m_pNotifierPool || m_pNotifierPool->m_Spare[eType]) {
+        pNotifier.reset();
+        return;
+    }
+    static_cast<CEventNotifier&>(*pNotifier).Retire();
+    m_pNotifierPool->m_Spare[eType] = std::move(pNotifier);
 }
 
 // Each handler below ends with the notification call: the notification may

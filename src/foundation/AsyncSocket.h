@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class CSocketNotifierPool;
+
 // A non-blocking TCP socket whose events arrive as virtual notifications on
 // the thread that owns it, one after another, dispatched by that thread's
 // event loop (or by a nested wait on it). Error codes are errno values; 0
@@ -112,6 +114,17 @@ public:
     bool ShutDown(int nHow);
     // Keep urgent bytes in the stream (SO_OOBINLINE), where Receive sees them.
     bool SetOobInline(bool bInline);
+    // Until ArmNotifiers, changes of what is watched are only recorded, for
+    // an owner that knows its thread dispatches no events before then: a
+    // connection that is made, used and closed inside one handler (a small
+    // download) never arms a notifier.
+    void HoldNotifiers() { m_bNotifiersHeld = true; }
+    void ArmNotifiers();
+    // Urgent bytes kept out of line are not watched for (no
+    // OnOutOfBandData): the stream skips them whether they are read or not,
+    // so a socket with no use for them spares their notifier. For the
+    // object's whole life.
+    void IgnoreUrgentData() { m_bUrgentIgnored = true; }
     // Send small writes at once (TCP_NODELAY) instead of holding them until
     // the peer acknowledges earlier data.
     bool SetNoDelay(bool bNoDelay);
@@ -129,6 +142,10 @@ public:
     // is known already (two connections a transfer make that worth it).
     void AttachAccepted(int nSocket);
     void Close();
+    // Notifiers come from `pPool` and go back to it when the descriptor goes
+    // (nullptr: made and destroyed each time). Set while no descriptor is
+    // held; the pool must belong to the same thread and outlive this object.
+    void SetNotifierPool(CSocketNotifierPool* pPool) { m_pNotifierPool = pPool; }
 
     bool IsOpen() const { return m_nSocket >= 0; }
     int Descriptor() const { return m_nSocket; }
@@ -161,6 +178,7 @@ private:
     void SetWatched(std::unique_ptr<QSocketNotifier>& pNotifier, QSocketNotifier::Type eType,
                     void (CAsyncSocket::*pHandler)(), bool bWatched);
     void DeleteNotifiers();
+    void ReleaseNotifier(std::unique_ptr<QSocketNotifier>& pNotifier);
     void OnReadReady();
     void OnWriteReady();
     void OnUrgentReady();
@@ -176,7 +194,10 @@ private:
     bool m_bSendWanted = false;
     bool m_bOobInline = false;
     bool m_bAcceptNotification = true;
-    // Made when first wanted (any of them may be missing).
+    bool m_bUrgentIgnored = false;
+    bool m_bNotifiersHeld = false; // HoldNotifiers until ArmNotifiers
+    CSocketNotifierPool* m_pNotifierPool = nullptr; // the owning thread's, when set
+    // Made (or taken from the pool) when first wanted; any may be missing.
     std::unique_ptr<QSocketNotifier> m_pReadNotifier;
     std::unique_ptr<QSocketNotifier> m_pWriteNotifier;
     std::unique_ptr<QSocketNotifier> m_pUrgentNotifier;

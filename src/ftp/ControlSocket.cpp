@@ -240,6 +240,8 @@ void CControlSocket::RunCommand(const QString& strLine)
     ProcessCommand(strLine);
     if (std::exchange(m_bDataConnectionEnded, false))
         DestroyDataConnection();
+    else if (m_pDataSocket)
+        m_pDataSocket->ArmNotifiers(); // the transfer goes on in this thread's events
 }
 
 void CControlSocket::EndDataConnection()

@@ -2,6 +2,7 @@
 
 #include "accounts/User.h"
 #include "foundation/AsyncSocket.h"
+#include "foundation/SocketNotifierPool.h"
 #include "ftp/CommandTable.h"
 #include "ftp/FileHash.h"
 #include "ftp/MachineListing.h"
@@ -313,9 +314,11 @@ private:
     QString LocalAddress();
 
     QString m_strLocalAddress;      // empty until LocalAddress asks
+    mutable std::optional<bool> m_bIPv6Session; // until IsIPv6Session asks
     bool m_bPassiveMode = false;    // PASV was the last of PORT and PASV
     int m_nDataPort = -1;           // from PORT; -1 for none
     QString m_strDataAddress;       // from PORT; empty for none
+    CSocketNotifierPool m_DataNotifiers; // this thread's; handed from one data connection to the next
     std::unique_ptr<CDataSocket> m_pDataSocket;
     bool m_bRunningCommand = false;      // a command line is being run
     CommandWait m_eWait = CommandWait::None; // ... and waits, dispatching events

@@ -21,6 +21,18 @@ int ReadLeadingInteger(const QString& strText)
                                   std::numeric_limits<int>::max()));
 }
 
+// ",n" for n from 0 to 255.
+QChar* WriteByteNumber(QChar* pNext, unsigned nByte)
+{
+    *pNext++ = u',';
+    if (nByte >= 100)
+        *pNext++ = QChar(u'0' + nByte / 100);
+    if (nByte >= 10)
+        *pNext++ = QChar(u'0' + nByte / 10 % 10);
+    *pNext++ = QChar(u'0' + nByte % 10);
+    return pNext;
+}
+
 } // namespace
 
 bool ParsePortArgument(const QString& strArgument, CPortArgument& rResult)
@@ -37,12 +49,18 @@ bool ParsePortArgument(const QString& strArgument, CPortArgument& rResult)
     return true;
 }
 
-QString PassiveModeReply(const QString& strAddress, int nPort)
+// Written straight into the reply's buffer: replacing in a copy and making
+// the two number texts cost four times as much.
+QString PassiveModeReply(const QString& strAddress, quint16 nPort)
 {
-    QString strNumbers = strAddress;
-    strNumbers.replace(u'.', u',');
-    // Concatenated in one allocation: formatting with arg parses the
-    // pattern and cost more than the PASV command's whole parse.
-    return u"227 Entering Passive Mode ("_s + strNumbers + u',' + QString::number(nPort / 256) + u',' +
-           QString::number(nPort % 256) + u')';
+    constexpr QStringView prefix = u"227 Entering Passive Mode (";
+    constexpr qsizetype kPortTextMax = 9; // ",255,255)"
+    QString strReply(prefix.size() + strAddress.size() + kPortTextMax, Qt::Uninitialized);
+    QChar* pNext = std::copy(prefix.begin(), prefix.end(), strReply.data());
+    pNext = std::replace_copy(strAddress.cbegin(), strAddress.cend(), pNext, QChar(u'.'), QChar(u','));
+    pNext = WriteByteNumber(pNext, nPort / 256);
+    pNext = WriteByteNumber(pNext, nPort % 256);
+    *pNext++ = u')';
+    strReply.truncate(pNext - strReply.constData());
+    return strReply;
 }

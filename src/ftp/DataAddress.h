@@ -18,4 +18,4 @@ struct CPortArgument
 bool ParsePortArgument(const QString& strArgument, CPortArgument& rResult);
 
 // "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)".
-QString PassiveModeReply(const QString& strAddress, int nPort);
+QString PassiveModeReply(const QString& strAddress, quint16 nPort);

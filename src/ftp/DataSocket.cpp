@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ CDataSocket::CDataSocket(CControlSocket* pControlSocket, CTransferFigures& figur
     , m_Figures(figures)
     , m_bUtf8(bUtf8)
 {
+    IgnoreUrgentData(); // a data connection has no use for them
     m_Figures.Open(QDateTime::currentSecsSinceEpoch());
 }
 
@@ -50,9 +52,11 @@ CDataSocket::PassiveSetup CDataSocket::ListenOnPortRange(int nFirstPort, int nLa
     const int nLast = std::clamp(nLastPort, 0, kHighestPort);
     const int nStart = nStartPort > nFirst && nStartPort <= nLast ? nStartPort : nFirst;
     const int nRangeSize = std::max(nLast - nFirst + 1, 1);
-    const QDeadlineTimer deadline(nTimeLimitMs);
+    // The time counts from the first taken port: most searches end at the
+    // first port they try, and need no clock.
+    std::optional<QDeadlineTimer> deadline;
     for (;;) {
-        for (int nStep = 0; nStep < nRangeSize && !deadline.hasExpired(); ++nStep) {
+        for (int nStep = 0; nStep < nRangeSize && !(deadline && deadline->hasExpired()); ++nStep) {
             const int nPort = nFirst + (nStart - nFirst + nStep) % nRangeSize;
             switch (TryListenOn(nPort, nBacklog)) {
             case PortAttempt::Listening:
@@ -62,10 +66,12 @@ CDataSocket::PassiveSetup CDataSocket::ListenOnPortRange(int nFirstPort, int nLa
             case PortAttempt::ListenFailed:
                 return PassiveSetup::ListenFailed;
             case PortAttempt::Taken:
+                if (!deadline)
+                    deadline.emplace(nTimeLimitMs);
                 break;
             }
         }
-        if (deadline.hasExpired())
+        if (deadline->hasExpired())
             return PassiveSetup::NoFreePort;
         CMessageQueue::FlushDeferredWakes();
         QThread::msleep(kSweepPauseMs);
@@ -206,8 +212,11 @@ void CDataSocket::AcceptConnection(int)
     m_bConnected = true;
 }
 
+// The transfer command runs on: its wait, or its end, arms the notifiers
+// (CControlSocket), and a small download is over before either.
 void CDataSocket::StartAccepting()
 {
+    HoldNotifiers();
     AcceptConnection(0);
     if (!m_bConnected && IsOpen())
         SetAcceptNotification(true);

@@ -57,7 +57,8 @@ public:
     // Listens on the first free port of nFirstPort to nLastPort, searching
     // upwards from nStartPort and on from nFirstPort once past the end (from
     // nFirstPort when nStartPort lies outside the range). Sweeps the range
-    // again every 10 ms while every port is taken, for at most nTimeLimitMs.
+    // again every 10 ms while every port is taken, for at most nTimeLimitMs
+    // from the first taken port.
     // 0 to 0 lets the system choose.
     PassiveSetup ListenOnPortRange(int nFirstPort, int nLastPort, int nStartPort, int nTimeLimitMs, int nBacklog);
     // The port ListenOnPortRange listens on.
@@ -65,7 +66,8 @@ public:
     // A passive socket takes its connection only once a command needs it:
     // clients connect right after the PASV reply, and accepting then would
     // wake the thread once more for every transfer. Takes a connection that
-    // waits already at once.
+    // waits already at once. Its notifiers are held (HoldNotifiers) until
+    // the command waits or returns.
     void StartAccepting();
     // A passive connection is taken only from this address; empty takes any.
     void SetRequiredPeer(const QString& strAddress) { m_strRequiredPeer = strAddress; }

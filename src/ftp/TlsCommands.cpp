@@ -240,6 +240,7 @@ bool CControlSocket::RefusedUnprotectedData()
 std::unique_ptr<CDataSocket> CControlSocket::NewDataSocket()
 {
     auto pDataSocket = std::make_unique<CDataSocket>(this, m_TransferFigures, m_bUtf8);
+    pDataSocket->SetNotifierPool(&m_DataNotifiers);
     if (m_bProtectData && m_pTlsContext)
         pDataSocket->ProtectWithTls(m_pTlsContext, m_TlsSessionToken, Server().GetTlsSessionReuse());
     return pDataSocket;

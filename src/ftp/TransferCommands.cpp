@@ -31,6 +31,16 @@ const QString strCannotOpenData = u"425 Can't open data connection."_s;
 const QString strCannotCreateDataSocket = u"421 Failed to create data connection socket."_s;
 const QString strInvalidParameter = u"501 Syntax error: Invalid parameter."_s;
 
+// "default" in any case. The settings hold it as written, so the exact
+// comparison, a tenth of the cost of one that folds case, nearly always
+// decides.
+bool IsDefaultAddressWord(const QString& strAddress)
+{
+    constexpr QLatin1StringView word("default");
+    return strAddress.size() == word.size()
+        && (strAddress == word || strAddress.compare(word, Qt::CaseInsensitive) == 0);
+}
+
 } // namespace
 
 CControlSocket::~CControlSocket()
@@ -50,9 +60,13 @@ int CControlSocket::GetTransferSpeed() const
     return m_TransferFigures.GetSpeed(QDateTime::currentSecsSinceEpoch());
 }
 
+// The client's address stays what it was when the session began, so its
+// family is looked up once (every PASV asks twice).
 bool CControlSocket::IsIPv6Session() const
 {
-    return IsIPv6AddressText(m_pThread->GetRemoteHost());
+    if (!m_bIPv6Session)
+        m_bIPv6Session = IsIPv6AddressText(m_pThread->GetRemoteHost());
+    return *m_bIPv6Session;
 }
 
 CAsyncSocket::Family CControlSocket::DataFamily() const
@@ -104,7 +118,7 @@ void CControlSocket::DoPasv(const QString&)
     if (!nPort)
         return;
     QString strAddress = Server().GetPassiveAddress();
-    if (strAddress.isEmpty() || strAddress.compare("default"_L1, Qt::CaseInsensitive) == 0)
+    if (strAddress.isEmpty() || IsDefaultAddressWord(strAddress))
         strAddress = LocalAddress();
     SendResponse(PassiveModeReply(strAddress, *nPort));
     m_bPassiveMode = true;
@@ -152,13 +166,18 @@ bool CControlSocket::CreateDataConnection()
     }
     if (m_bPassiveMode)
         m_pDataSocket->StartAccepting();
-    // A failed connect or an ABOR ends the wait early, with its reply already
-    // sent.
-    BeginWait(CommandWait::DataConnection);
-    const auto waited = qScopeGuard([this] { EndWait(); });
     const auto failed = [this] {
         return !m_pDataSocket || m_nStatus == STATUS_IDLE || m_bWaitAborted || m_pThread->IsQuitPosted();
     };
+    // A client connects right after the PASV reply, so the connection
+    // usually waits already: no wait to set up then.
+    if (!failed() && m_pDataSocket->IsConnected())
+        return true;
+    // A failed connect or an ABOR ends the wait early, with its reply already
+    // sent.
+    m_pDataSocket->ArmNotifiers();
+    BeginWait(CommandWait::DataConnection);
+    const auto waited = qScopeGuard([this] { EndWait(); });
     WaitUntil([&] { return failed() || m_pDataSocket->IsConnected(); }, kDataConnectionWaitMs);
     if (failed())
         return false;

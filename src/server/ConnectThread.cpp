@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <ctime>
 #include <unistd.h>
 #include <utility>
 
@@ -29,13 +30,24 @@ qint64 Now()
     return QDateTime::currentSecsSinceEpoch();
 }
 
+// Milliseconds on a clock that only moves forward, read without a system
+// call and at a fraction of the precise clocks' cost: every count of either
+// connection reads it, and both of its uses (the 50 ms between reports, the
+// idle time-out) need no more than its few milliseconds of resolution.
+qint64 CoarseMonotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 } // namespace
 
 CConnectThread::CConnectThread(CFTPServer* pServer, int nSocket, bool bImplicitTls)
     : m_pWndServer(pServer)
     , m_hSocket(nSocket)
     , m_bImplicitTls(bImplicitTls)
-    , m_tmLastActivity(Now())
+    , m_nLastActivityMs(CoarseMonotonicMs())
 {
 }
 
@@ -114,17 +126,24 @@ void CConnectThread::AddBytesReceived(qint64 nBytes)
     HoldBytes(m_nHeldBytesReceived, nBytes);
 }
 
+// One clock reading serves the activity and the report interval.
 void CConnectThread::HoldBytes(qint64& nHeld, qint64 nBytes)
 {
-    MarkActivity();
+    const qint64 nNowMs = CoarseMonotonicMs();
+    m_nLastActivityMs = nNowMs;
     nHeld += nBytes;
-    if (!m_LastByteReport.isValid() || m_LastByteReport.hasExpired(kByteReportIntervalMs))
-        ReportHeldBytes();
+    if (m_nLastByteReportMs < 0 || nNowMs - m_nLastByteReportMs >= kByteReportIntervalMs)
+        ReportHeldBytesAt(nNowMs);
 }
 
 void CConnectThread::ReportHeldBytes()
 {
-    m_LastByteReport.start();
+    ReportHeldBytesAt(CoarseMonotonicMs());
+}
+
+void CConnectThread::ReportHeldBytesAt(qint64 nNowMs)
+{
+    m_nLastByteReportMs = nNowMs;
     PostByteCount(THREADMSG_SENT, std::exchange(m_nHeldBytesSent, 0));
     PostByteCount(THREADMSG_RECEIVED, std::exchange(m_nHeldBytesReceived, 0));
 }
@@ -142,13 +161,14 @@ void CConnectThread::PostByteCount(int nType, qint64 nBytes)
 
 void CConnectThread::MarkActivity()
 {
-    m_tmLastActivity = Now();
+    m_nLastActivityMs = CoarseMonotonicMs();
 }
 
+// In whole seconds, as a client's silence has always been measured.
 bool CConnectThread::HasBeenIdleTooLong() const
 {
     const qint64 nTimeoutSeconds = qint64(m_pWndServer->GetTimeout()) * 60;
-    return Now() > m_tmLastActivity + nTimeoutSeconds;
+    return CoarseMonotonicMs() / 1000 > m_nLastActivityMs / 1000 + nTimeoutSeconds;
 }
 
 void CConnectThread::RequestQuit()

@@ -2,7 +2,6 @@
 
 #include "foundation/ThreadLoop.h"
 
-#include <QElapsedTimer>
 #include <QString>
 
 #include <atomic>
@@ -51,7 +50,6 @@ public:
     // Seconds since 1970.
     qint64 GetLoginTime() const;
     void SetLoginTime(qint64 nSeconds);
-    qint64 GetLastActivity() const { return m_tmLastActivity; }
 
     // Connection thread: reports a file event ("user*address*path") to the
     // server.
@@ -115,6 +113,7 @@ private:
     void OnIdleTick();
     void ReportFault(const QString& strReport);
     void HoldBytes(qint64& nHeld, qint64 nBytes);
+    void ReportHeldBytesAt(qint64 nNowMs);
     void PostByteCount(int nType, qint64 nBytes);
     void DeleteControlSocket();
 
@@ -123,7 +122,7 @@ private:
     const bool m_bImplicitTls;
     std::atomic<unsigned> m_nThreadId{0};
     std::atomic<bool> m_bQuitRequested{false};
-    std::atomic<qint64> m_tmLastActivity;
+    std::atomic<qint64> m_nLastActivityMs; // on the coarse monotonic clock
     bool m_bStartSent = false; // connection thread
 
     mutable std::mutex m_csTexts; // guards the four fields below and m_pControlSocket
@@ -136,9 +135,9 @@ private:
     std::unique_ptr<CControlSocket> m_pControlSocket;
 
     QTimer* m_pIdleTimer = nullptr; // connection thread, child of ThreadContext()
-    // Bytes not reported yet, and when they last were (connection
-    // thread).
+    // Bytes not reported yet, and when they last were, on the coarse
+    // monotonic clock; -1 before the first report (connection thread).
     qint64 m_nHeldBytesSent = 0;
     qint64 m_nHeldBytesReceived = 0;
-    QElapsedTimer m_LastByteReport;
+    qint64 m_nLastByteReportMs = -1;
 };

@@ -251,6 +251,25 @@ private slots:
         QVERIFY(!Server().GetRefreshCountdown().IsActive());
     }
 
+    // "default" in any case, or nothing, announces the control connection's
+    // own address.
+    void defaultAnnouncesControlAddress_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("as written") << u"default"_s;
+        QTest::newRow("upper case") << u"DEFAULT"_s;
+        QTest::newRow("mixed case") << u"Default"_s;
+        QTest::newRow("empty") << QString();
+    }
+
+    void defaultAnnouncesControlAddress()
+    {
+        QFETCH(QString, setting);
+        Server().SetAddress(setting);
+        QVERIFY(Harness().Start());
+        QVERIFY(PassiveReply().startsWith(u"227 Entering Passive Mode (127,0,0,1,"_s));
+    }
+
     // The fetch runs for its whole 10 s; everything else goes on meanwhile.
     void silentPageHoldsNothingUp()
     {

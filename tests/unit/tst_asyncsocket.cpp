@@ -1,4 +1,5 @@
 #include "foundation/AsyncSocket.h"
+#include "foundation/SocketNotifierPool.h"
 #include "foundation/ThreadLoop.h"
 #include "support/IPv6Loopback.h"
 
@@ -559,23 +560,63 @@ private slots:
         QCOMPARE(pair.server.nReceives, 0); // the main thread no longer hears it
     }
 
+    // The notifiers a closed connection left serve the next connection of
+    // the pool, for its own descriptor, and tell the closed one nothing.
+    void pooledNotifiersServeTheNextConnection()
+    {
+        CSocketNotifierPool pool;
+        const auto carries = [&pool](CConnectedPair& pair, const QByteArray& text) {
+            pair.server.SetNotifierPool(&pool);
+            return pair.Open() && pair.client.Send(text.constData(), text.size()) == text.size()
+                && QTest::qWaitFor([&] { return pair.server.received == text; }, 5000);
+        };
+        CConnectedPair first;
+        QVERIFY(carries(first, "one"));
+        first.server.Close();
+        CConnectedPair second;
+        QVERIFY(carries(second, "two"));
+        second.client.Close();
+        QTRY_COMPARE(second.server.nCloses, 1);
+        QCOMPARE(first.server.nReceives, 1);
+        QCOMPARE(first.server.nCloses, 0);
+    }
+
+    // Held, a connection records what it should watch and tells nothing
+    // until it is armed; then what waits arrives.
+    void heldNotifiersWaitUntilArmed()
+    {
+        CConnectedPair pair;
+        pair.server.HoldNotifiers();
+        QVERIFY(pair.Open());
+        QCOMPARE(pair.client.Send("held", 4), qint64(4));
+        QTest::qWait(100);
+        QCOMPARE(pair.server.nReceives, 0);
+        pair.server.ArmNotifiers();
+        QTRY_COMPARE(pair.server.received, QByteArray("held"));
+    }
+
     void urgentByte_data()
     {
         QTest::addColumn<bool>("keepInline");
+        QTest::addColumn<bool>("ignoreUrgent");
         QTest::addColumn<QByteArray>("stream");
         QTest::addColumn<int>("urgentNotifications");
-        QTest::newRow("inline") << true << QByteArray("ABCD") << 0;
-        QTest::newRow("out of band") << false << QByteArray("ABD") << 1;
+        QTest::newRow("inline") << true << false << QByteArray("ABCD") << 0;
+        QTest::newRow("out of band") << false << false << QByteArray("ABD") << 1;
+        QTest::newRow("out of band, ignored") << false << true << QByteArray("ABD") << 0;
     }
 
     void urgentByte()
     {
         QFETCH(bool, keepInline);
+        QFETCH(bool, ignoreUrgent);
         QFETCH(QByteArray, stream);
         QFETCH(int, urgentNotifications);
 
         CConnectedPair pair;
         QVERIFY(pair.Open());
+        if (ignoreUrgent)
+            pair.server.IgnoreUrgentData();
         QVERIFY(pair.server.SetOobInline(keepInline));
         const int nClient = pair.client.Descriptor();
         QCOMPARE(send(nClient, "AB", 2, MSG_NOSIGNAL), ssize_t(2));
