@@ -129,7 +129,7 @@ QString ResolvedPath(const QString& strPath, bool& rbRegularFile)
 
 bool IsRegularFileWithoutLinks(const QString& strPath)
 {
-    if (!strPath.startsWith(u'/') || !IsCleanPath(strPath))
+    if (g_bNoLookupWithoutLinks.load(std::memory_order_relaxed) || !strPath.startsWith(u'/') || !IsCleanPath(strPath))
         return false;
     const int nFile = OpenWithoutLinks(QFile::encodeName(strPath), O_PATH | O_CLOEXEC);
     if (nFile < 0)
