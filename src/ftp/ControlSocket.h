@@ -217,8 +217,9 @@ private:
     QString VirtualPathOf(const QString& strLocalPath) const;
     // CheckFileAccess for a command that reads or removes a file: false,
     // with "550 File not found." or "550 Permission denied." sent, unless
-    // the file may be used.
-    bool CheckFileOrReply(const QString& strPath, int nRight, QString& strLocalPath);
+    // the file may be used; pResolvedPath as CheckFileAccess takes it.
+    bool CheckFileOrReply(const QString& strPath, int nRight, QString& strLocalPath,
+                          QString* pResolvedPath = nullptr);
     void DoPwd(const QString& strArgument);
     void DoCwd(const QString& strArgument);
     void DoCdup(const QString& strArgument);

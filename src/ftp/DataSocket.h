@@ -89,8 +89,9 @@ public:
 
     // Listing text in UTF-8, sent in the session's encoding.
     void SendListing(const QByteArray& utf8Text);
-    // From nRestartOffset when that lies inside the file, else from 0.
-    void StartDownload(const QString& strPath, qint64 nRestartOffset);
+    // From nRestartOffset when that lies inside the file, else from 0. The
+    // file is opened by the path with its links followed that was checked.
+    void StartDownload(const QString& strPath, const QString& strResolvedPath, qint64 nRestartOffset);
     // At nRestartOffset when above 0, else into an emptied file.
     void StartUpload(const QString& strPath, qint64 nRestartOffset);
 

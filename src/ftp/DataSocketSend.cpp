@@ -49,16 +49,17 @@ void CDataSocket::SendListing(const QByteArray& utf8Text)
     SendData(0);
 }
 
-void CDataSocket::StartDownload(const QString& strPath, qint64 nRestartOffset)
+void CDataSocket::StartDownload(const QString& strPath, const QString& strResolvedPath, qint64 nRestartOffset)
 {
     m_strFileName = strPath;
-    if (!m_File.OpenForReading(strPath)) {
+    qint64 nSize = 0;
+    if (!m_File.OpenForReading(strResolvedPath, nSize)) {
         SetStatus(STATUS_IDLE);
         Reply(u"426 Connection closed. Transfer aborted."_s);
         PostDestroy();
         return;
     }
-    m_nTotalSize = std::max<qint64>(m_File.Size(), 0);
+    m_nTotalSize = nSize;
     m_nPosition = nRestartOffset > 0 && nRestartOffset < m_nTotalSize ? nRestartOffset : 0;
     m_Figures.SetDownloadProgress(m_nPosition, m_nTotalSize);
     m_bTransferStarted = true;

@@ -46,9 +46,10 @@ QString CControlSocket::VirtualPathOf(const QString& strLocalPath) const
     return FileSystem().GetVirtualPath(strLocalPath, strVirtualPath) ? strVirtualPath : strLocalPath;
 }
 
-bool CControlSocket::CheckFileOrReply(const QString& strPath, int nRight, QString& strLocalPath)
+bool CControlSocket::CheckFileOrReply(const QString& strPath, int nRight, QString& strLocalPath,
+                                      QString* pResolvedPath)
 {
-    switch (FileSystem().CheckFileAccess(strPath, nRight, strLocalPath)) {
+    switch (FileSystem().CheckFileAccess(strPath, nRight, strLocalPath, pResolvedPath)) {
     case ACCESS_OK:
         return true;
     case ACCESS_DENIED:

@@ -1,5 +1,7 @@
 #include "ftp/PathText.h"
 
+#include <QDir>
+
 namespace {
 
 QStringView WithoutTrailingSlashesView(QStringView path)
@@ -49,9 +51,18 @@ QString WithTrailingSlash(const QString& strPath)
 
 QString JoinPath(const QString& strFolder, QStringView name)
 {
-    if (strFolder.endsWith(u'/'))
-        return strFolder + name;
-    return strFolder + u'/' + name;
+    QString strPath;
+    strPath.reserve(strFolder.size() + 1 + name.size());
+    strPath += strFolder;
+    AppendPathStep(strPath, name);
+    return strPath;
+}
+
+void AppendPathStep(QString& rstrFolder, QStringView name)
+{
+    if (!rstrFolder.endsWith(u'/'))
+        rstrFolder += u'/';
+    rstrFolder += name;
 }
 
 QString CutLastSegment(const QString& strPath)
@@ -65,6 +76,32 @@ QStringView ParentFolder(QStringView path)
     if (nSlash > 0)
         return path.left(nSlash);
     return nSlash == 0 && path.size() > 1 ? QStringView(u"/") : QStringView();
+}
+
+QString CleanPath(const QString& strPath)
+{
+    return IsCleanPath(strPath) ? strPath : QDir::cleanPath(strPath);
+}
+
+// Every command asks about a path or two: one pass over the characters.
+bool IsCleanPath(QStringView path)
+{
+    const qsizetype nSize = path.size();
+    if (nSize == 0 || (nSize > 1 && path.back() == u'/'))
+        return false;
+    const char16_t* pText = path.utf16();
+    qsizetype nStepStart = 0;
+    for (qsizetype n = 0; n <= nSize; ++n) {
+        if (n < nSize && pText[n] != u'/')
+            continue;
+        const qsizetype nLength = n - nStepStart;
+        const bool bDots = nLength > 0 && nLength <= 2 && pText[nStepStart] == u'.'
+            && (nLength == 1 || pText[nStepStart + 1] == u'.');
+        if (bDots || (nLength == 0 && n > 0 && n < nSize))
+            return false;
+        nStepStart = n + 1;
+    }
+    return true;
 }
 
 bool IsSameFolder(QStringView first, QStringView second)

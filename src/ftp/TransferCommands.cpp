@@ -243,13 +243,14 @@ QString CControlSocket::TransferPathText(const QString& strLocalPath) const
 void CControlSocket::DoRetr(const QString& strArgument)
 {
     QString strLocalPath;
-    if (!CheckFileOrReply(WithoutTrailingWhiteSpace(strArgument), FTP_DOWNLOAD, strLocalPath))
+    QString strResolvedPath;
+    if (!CheckFileOrReply(WithoutTrailingWhiteSpace(strArgument), FTP_DOWNLOAD, strLocalPath, &strResolvedPath))
         return;
     if (!OpenTransferConnection(strOpeningData, STATUS_DOWNLOAD))
         return;
     m_pThread->SetStatusText(u"正在下載： "_s + TransferPathText(strLocalPath));
     m_pDataSocket->SetSpeedLimit(m_User.m_nMaxDownloadSpeed);
-    m_pDataSocket->StartDownload(strLocalPath, m_nRestartOffset);
+    m_pDataSocket->StartDownload(strLocalPath, strResolvedPath, m_nRestartOffset);
 }
 
 // The 150 reply comes before the data connection is made, so a missing PORT

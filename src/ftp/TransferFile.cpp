@@ -1,5 +1,7 @@
 #include "ftp/TransferFile.h"
 
+#include "ftp/ResolvedPath.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -22,11 +24,22 @@ CTransferFile::~CTransferFile()
     Close();
 }
 
-bool CTransferFile::OpenForReading(const QString& strPath)
+// Opened not blocking and without taking a terminal, then made blocking
+// again once it proves a regular file: reads and sendfile wait on the disk
+// as usual.
+bool CTransferFile::OpenForReading(const QString& strResolvedPath, qint64& rnSize)
 {
     Close();
-    m_nFile = open(NativePath(strPath).constData(), O_RDONLY | O_CLOEXEC);
-    return m_nFile >= 0;
+    m_nFile = OpenResolvedPath(strResolvedPath, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (m_nFile < 0)
+        return false;
+    struct stat status {};
+    if (fstat(m_nFile, &status) != 0 || !S_ISREG(status.st_mode) || fcntl(m_nFile, F_SETFL, 0) != 0) {
+        Close();
+        return false;
+    }
+    rnSize = qint64(status.st_size);
+    return true;
 }
 
 // The lock is taken before the file is emptied or its end compared with the

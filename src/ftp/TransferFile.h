@@ -15,8 +15,12 @@ public:
     CTransferFile(const CTransferFile&) = delete;
     CTransferFile& operator=(const CTransferFile&) = delete;
 
-    // Reading, with others free to read and write the file meanwhile.
-    bool OpenForReading(const QString& strPath);
+    // Reading the regular file at a path whose links are followed already
+    // (ResolvedPath), with others free to read and write it meanwhile, and
+    // its size as it is then. A link put on the path since it was checked is
+    // not followed (OpenResolvedPath), and a pipe or a device put there is
+    // refused without being waited on.
+    bool OpenForReading(const QString& strResolvedPath, qint64& rnSize);
     // Writing, creating the file when it is missing. Another writer holding
     // the file makes this fail. With an offset above 0 the content is kept
     // and writing starts there, which must not lie past the file's end;

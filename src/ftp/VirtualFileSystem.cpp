@@ -4,9 +4,9 @@
 #include "ftp/PathText.h"
 #include "ftp/ResolvedPath.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QList>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -14,27 +14,40 @@ namespace {
 
 const QString strDotDot = u".."_s;
 
-// The steps of a virtual path: empty ones dropped, every step but ".." cut
-// of its leading and trailing dots (".hidden" is "hidden", "..." is nothing).
-// Views into the path, which must outlive them.
-QList<QStringView> VirtualSegments(const QString& strVirtualPath)
+// The steps of a virtual path one by one: empty ones dropped, every step
+// but ".." cut of its leading and trailing dots (".hidden" is "hidden",
+// "..." is nothing). Views into the path, which must outlive them.
+class VirtualSteps
 {
-    QList<QStringView> segments;
-    for (const QStringView part : QStringView(strVirtualPath).split(u'/', Qt::SkipEmptyParts)) {
-        if (part == strDotDot) {
-            segments.append(part);
-            continue;
-        }
-        qsizetype nFirst = 0;
-        qsizetype nEnd = part.size();
-        while (nFirst < nEnd && part.at(nFirst) == u'.')
-            ++nFirst;
-        while (nEnd > nFirst && part.at(nEnd - 1) == u'.')
-            --nEnd;
-        if (nEnd > nFirst)
-            segments.append(part.mid(nFirst, nEnd - nFirst));
+public:
+    explicit VirtualSteps(QStringView path)
+        : m_Rest(path)
+    {
     }
-    return segments;
+    bool Next(QStringView& rStep);
+
+private:
+    QStringView m_Rest;
+};
+
+bool VirtualSteps::Next(QStringView& rStep)
+{
+    while (!m_Rest.isEmpty()) {
+        const qsizetype nSlash = m_Rest.indexOf(u'/');
+        QStringView step = nSlash < 0 ? m_Rest : m_Rest.first(nSlash);
+        m_Rest = nSlash < 0 ? QStringView() : m_Rest.sliced(nSlash + 1);
+        if (step != strDotDot) {
+            while (step.startsWith(u'.'))
+                step = step.sliced(1);
+            while (step.endsWith(u'.'))
+                step.chop(1);
+        }
+        if (!step.isEmpty()) {
+            rStep = step;
+            return true;
+        }
+    }
+    return false;
 }
 
 // A path the checks accept: "\" as "/", no doubled or trailing "/".
@@ -52,9 +65,10 @@ bool HasNul(const QString& strText)
     return strText.contains(QChar(u'\0'));
 }
 
-bool IsAtOrBelow(const QString& strPath, const QString& strFolder)
+bool IsAtOrBelow(QStringView path, QStringView folder)
 {
-    return strPath == strFolder || strPath.startsWith(WithTrailingSlash(strFolder));
+    return path.startsWith(folder)
+        && (path.size() == folder.size() || folder.endsWith(u'/') || path.at(folder.size()) == u'/');
 }
 
 // The resolved folder of an existing file, given the file's resolved path.
@@ -64,9 +78,45 @@ bool IsAtOrBelow(const QString& strPath, const QString& strFolder)
 // is resolved on its own.
 QString ResolvedFolderOfFile(const QString& strLocalPath, const QString& strResolvedPath, const QString& strLocalFolder)
 {
-    if (strResolvedPath == QDir::cleanPath(strLocalPath))
+    if (strResolvedPath == CleanPath(strLocalPath))
         return ParentFolder(strResolvedPath).toString();
     return ResolvedPath(strLocalFolder);
+}
+
+// Where no link lies on a clean path, the path resolves to itself but for
+// the spelling of names on a file system that takes other spellings for
+// the same: the disk's own spelling is not asked for. The resolved forms
+// serve only to find the server's files, whose names are compared without
+// regard to letter case: a file whose name and whose folder's name are none
+// of those is no server file in any spelling.
+bool SpellingCannotMatter(const QString& strLocalPath)
+{
+    const QStringView path(strLocalPath);
+    const qsizetype nSlash = path.lastIndexOf(u'/');
+    const QStringView folder = path.first(std::max<qsizetype>(nSlash, 0));
+    return !IsServerFileName(path.sliced(nSlash + 1)) && !IsServerFileName(folder.sliced(folder.lastIndexOf(u'/') + 1));
+}
+
+// A local file's path and folder with their links followed, as the checks
+// judge them.
+struct ResolvedFile
+{
+    QString strPath;
+    QString strFolder; // only for an existing regular file
+    bool bRegularFile = false;
+};
+
+// strLocalFolder is the folder of strLocalPath as written: the path less
+// its name.
+ResolvedFile ResolveFile(const QString& strLocalPath, const QString& strLocalFolder)
+{
+    if (IsRegularFileWithoutLinks(strLocalPath) && SpellingCannotMatter(strLocalPath))
+        return {strLocalPath, strLocalFolder, true};
+    ResolvedFile file;
+    file.strPath = ResolvedPath(strLocalPath, file.bRegularFile);
+    if (file.bRegularFile)
+        file.strFolder = ResolvedFolderOfFile(strLocalPath, file.strPath, strLocalFolder);
+    return file;
 }
 
 } // namespace
@@ -113,20 +163,20 @@ QString CVirtualFileSystem::ParentForDotDot(const QString& strLocalPath, const Q
     return strParent.isEmpty() ? strLocalPath : strParent;
 }
 
-bool CVirtualFileSystem::GetLocalPath(const QString& strVirtualPath, QString& strLocalPath) const
+bool CVirtualFileSystem::GetLocalPath(QStringView virtualPath, QString& strLocalPath) const
 {
     const QString strHome = HomeFolder();
     if (strHome.isEmpty())
         return false;
     QString strResult = strHome;
-    bool bResolved = strVirtualPath.startsWith(u'/') || GetLocalPath(m_strCurrentDir, strResult);
-    for (const QStringView segment : VirtualSegments(strVirtualPath)) {
-        const QString strCandidate =
-            segment == strDotDot ? ParentForDotDot(strResult, strHome) : JoinPath(strResult, segment);
+    bool bResolved = virtualPath.startsWith(u'/') || GetLocalPath(m_strCurrentDir, strResult);
+    VirtualSteps steps(virtualPath);
+    for (QStringView step; steps.Next(step);) {
+        const QString strCandidate = step == strDotDot ? ParentForDotDot(strResult, strHome) : JoinPath(strResult, step);
         const CDirectory* pAlias = nullptr;
         if (!HasNul(strCandidate) && QFileInfo::exists(strCandidate)) {
             strResult = strCandidate;
-        } else if (strResult == strHome && (pAlias = FindAlias(segment)) != nullptr) {
+        } else if (strResult == strHome && (pAlias = FindAlias(step)) != nullptr) {
             strResult = WithoutTrailingSlashes(pAlias->m_strDir);
         } else {
             strResult = strCandidate;
@@ -141,19 +191,25 @@ bool CVirtualFileSystem::GetLocalPath(const QString& strVirtualPath, QString& st
 // GetLocalPath succeeds, not the path it gives. A step at the home folder
 // that bears an alias's name usually is the alias, not a folder there:
 // the guess would only cost a lookup that finds nothing.
-bool CVirtualFileSystem::GetLocalPathIfAllExist(const QString& strVirtualPath, QString& strLocalPath) const
+bool CVirtualFileSystem::GetLocalPathIfAllExist(QStringView virtualPath, QString& strLocalPath) const
 {
     const QString strHome = HomeFolder();
     if (strHome.isEmpty())
         return false;
-    QString strResult = strHome;
-    if (!strVirtualPath.startsWith(u'/') && !GetLocalPathIfAllExist(m_strCurrentDir, strResult))
+    QString strResult;
+    strResult.reserve(strHome.size() + m_strCurrentDir.size() + virtualPath.size() + 1);
+    strResult += strHome;
+    const auto appendSteps = [this, &strHome, &strResult](QStringView path) {
+        VirtualSteps steps(path);
+        for (QStringView step; steps.Next(step);) {
+            if (step == strDotDot || (strResult == strHome && FindAlias(step)))
+                return false;
+            AppendPathStep(strResult, step);
+        }
+        return true;
+    };
+    if ((!virtualPath.startsWith(u'/') && !appendSteps(m_strCurrentDir)) || !appendSteps(virtualPath))
         return false;
-    for (const QStringView segment : VirtualSegments(strVirtualPath)) {
-        if (segment == strDotDot || (strResult == strHome && FindAlias(segment)))
-            return false;
-        strResult = JoinPath(strResult, segment);
-    }
     strLocalPath = strResult;
     return true;
 }
@@ -259,9 +315,9 @@ bool CVirtualFileSystem::IsInsideAccountFolders(const QString& strLocalPath, con
 {
     if (strLocalPath.isEmpty() || IsResolvedServerFile(strResolvedPath))
         return false;
-    const QString strPath = QDir::cleanPath(strLocalPath);
+    const QString strPath = CleanPath(strLocalPath);
     for (const CDirectory& directory : m_User.m_DirectoryArray) {
-        if (!directory.m_strDir.isEmpty() && IsAtOrBelow(strPath, QDir::cleanPath(directory.m_strDir)))
+        if (!directory.m_strDir.isEmpty() && IsAtOrBelow(strPath, CleanPath(directory.m_strDir)))
             return true;
     }
     return false;
@@ -274,67 +330,72 @@ bool CVirtualFileSystem::MayMoveTo(const QString& strFromLocalPath, const QStrin
 {
     if (!IsInsideAccountFolders(strToLocalPath) || HoldsDataFolder(strToLocalPath))
         return false;
-    const QString strToFolder = CutLastSegment(QDir::cleanPath(strToLocalPath));
+    const QString strToFolder = CutLastSegment(CleanPath(strToLocalPath));
     if (!HasPermission(strToFolder, FTP_RENAME))
         return false;
-    if (strToFolder == CutLastSegment(QDir::cleanPath(strFromLocalPath)))
+    if (strToFolder == CutLastSegment(CleanPath(strFromLocalPath)))
         return true;
     return HasPermission(strToFolder, FTP_UPLOAD) && (!bFolder || HasPermission(strToFolder, FTP_CREATE_DIR));
 }
 
-int CVirtualFileSystem::CheckFileAccess(const QString& strPath, int nRight, QString& strLocalPath) const
+int CVirtualFileSystem::CheckFileAccess(const QString& strPath, int nRight, QString& strLocalPath,
+                                        QString* pResolvedPath) const
 {
     const QString strNormal = NormalizeCheckedPath(strPath);
     if (strNormal.isEmpty() || HasNul(strNormal))
         return ACCESS_NOT_FOUND;
     const qsizetype nSlash = strNormal.lastIndexOf(u'/');
-    const QString strFolder = nSlash < 0 ? m_strCurrentDir : nSlash == 0 ? u"/"_s : strNormal.left(nSlash);
-    const QString strName = strNormal.mid(nSlash + 1);
+    const QStringView folder = nSlash < 0 ? QStringView(m_strCurrentDir)
+        : nSlash == 0                     ? QStringView(u"/")
+                                          : QStringView(strNormal).first(nSlash);
+    const QStringView name = QStringView(strNormal).sliced(nSlash + 1);
     // "." and ".." name folders, never a file; joined to the folder they would
     // be judged by its rights while naming it or its parent ("STOR ..").
-    const bool bDotName = strName == u"."_s || strName == strDotDot;
+    const bool bDotName = name == u"." || name == strDotDot;
     // An upload needs no file there yet.
     const bool bUpload = nRight == FTP_UPLOAD;
     if (!bUpload && !bDotName) {
         // The usual case: the file exists, so every step to it does, and
         // the steps need not be asked about one by one.
         QString strLocalFolder;
-        bool bRegularFile = false;
-        if (GetLocalPathIfAllExist(strFolder, strLocalFolder)) {
-            const QString strFile = JoinPath(strLocalFolder, strName);
-            const QString strResolved = ResolvedPath(strFile, bRegularFile);
-            if (bRegularFile) {
+        if (GetLocalPathIfAllExist(folder, strLocalFolder)) {
+            const QString strFile = JoinPath(strLocalFolder, name);
+            const ResolvedFile file = ResolveFile(strFile, strLocalFolder);
+            if (file.bRegularFile) {
                 strLocalPath = strFile;
-                return ExistingFileAccess(strFile, strResolved, strLocalFolder, nRight);
+                return ExistingFileAccess(strLocalFolder, file.strPath, file.strFolder, nRight, pResolvedPath);
             }
         }
     }
     QString strLocalFolder;
-    if (!GetLocalPath(strFolder, strLocalFolder))
+    if (!GetLocalPath(folder, strLocalFolder))
         return ACCESS_NOT_FOUND;
-    strLocalPath = JoinPath(strLocalFolder, strName);
+    strLocalPath = JoinPath(strLocalFolder, name);
     if (bDotName)
         return ACCESS_NOT_FOUND;
-    bool bRegularFile = false;
-    const QString strResolved = bUpload ? ResolvedPath(strLocalPath) : ResolvedPath(strLocalPath, bRegularFile);
-    if (IsResolvedServerFile(strResolved))
-        return ACCESS_DENIED;
-    if (bUpload)
+    if (bUpload) {
+        if (IsServerFile(strLocalPath))
+            return ACCESS_DENIED;
         return HasPermission(strLocalFolder, nRight) ? ACCESS_OK : ACCESS_DENIED;
+    }
+    const ResolvedFile file = ResolveFile(strLocalPath, strLocalFolder);
     // Only a regular file counts: a device or a pipe would hold the thread.
-    if (!bRegularFile)
-        return ACCESS_NOT_FOUND;
-    return ExistingFileAccess(strLocalPath, strResolved, strLocalFolder, nRight);
+    if (file.bRegularFile)
+        return ExistingFileAccess(strLocalFolder, file.strPath, file.strFolder, nRight, pResolvedPath);
+    return IsResolvedServerFile(file.strPath) ? ACCESS_DENIED : ACCESS_NOT_FOUND;
 }
 
-int CVirtualFileSystem::ExistingFileAccess(const QString& strLocalPath, const QString& strResolvedPath,
-                                           const QString& strLocalFolder, int nRight) const
+int CVirtualFileSystem::ExistingFileAccess(const QString& strLocalFolder, const QString& strResolvedPath,
+                                           const QString& strResolvedFolder, int nRight, QString* pResolvedPath) const
 {
     if (IsResolvedServerFile(strResolvedPath))
         return ACCESS_DENIED;
-    const CDirectory* pRights =
-        RightsFolderOf(strLocalFolder, ResolvedFolderOfFile(strLocalPath, strResolvedPath, strLocalFolder));
-    return pRights && HasRight(*pRights, nRight) ? ACCESS_OK : ACCESS_DENIED;
+    const CDirectory* pRights = RightsFolderOf(strLocalFolder, strResolvedFolder);
+    if (!pRights || !HasRight(*pRights, nRight))
+        return ACCESS_DENIED;
+    if (pResolvedPath)
+        *pResolvedPath = strResolvedPath;
+    return ACCESS_OK;
 }
 
 int CVirtualFileSystem::CheckDirectoryAccess(const QString& strPath, int nRight, QString& strLocalPath) const

@@ -57,7 +57,7 @@ public:
     // entry of the same name hides it. False when the account has no home
     // folder (path left untouched) or when some step does not exist on disk
     // (the path is then what the steps would have given).
-    bool GetLocalPath(const QString& strVirtualPath, QString& strLocalPath) const;
+    bool GetLocalPath(QStringView virtualPath, QString& strLocalPath) const;
     // Virtual path of a local path: below the home folder first, else below
     // the first folder of the account that holds it. False without a home
     // folder.
@@ -86,7 +86,11 @@ public:
 
     // A file: ACCESS_OK when it exists (or, for FTP_UPLOAD, whatever it is)
     // and its folder grants the right. The file name is taken as given.
-    int CheckFileAccess(const QString& strPath, int nRight, QString& strLocalPath) const;
+    // Where asked, an existing file's path with its links followed is set
+    // with ACCESS_OK, for opening the file that was checked
+    // (CTransferFile::OpenForReading).
+    int CheckFileAccess(const QString& strPath, int nRight, QString& strLocalPath,
+                        QString* pResolvedPath = nullptr) const;
     // A folder: ACCESS_OK when it exists and has the right; renaming or
     // removing the data folder or a folder above it is ACCESS_DENIED. An empty path is
     // the root for FTP_LIST. For FTP_CREATE_DIR a folder that does not exist
@@ -101,10 +105,11 @@ private:
     // The path GetLocalPath gives if every step of the virtual path exists,
     // found without asking the file system; false where that path would
     // depend on which steps exist, or would probably be an alias's.
-    bool GetLocalPathIfAllExist(const QString& strVirtualPath, QString& strLocalPath) const;
-    // The rest of CheckFileAccess for a regular file that exists.
-    int ExistingFileAccess(const QString& strLocalPath, const QString& strResolvedPath,
-                           const QString& strLocalFolder, int nRight) const;
+    bool GetLocalPathIfAllExist(QStringView virtualPath, QString& strLocalPath) const;
+    // The rest of CheckFileAccess for a regular file that exists, given its
+    // path and its folder's with their links followed.
+    int ExistingFileAccess(const QString& strLocalFolder, const QString& strResolvedPath,
+                           const QString& strResolvedFolder, int nRight, QString* pResolvedPath) const;
     // The same as the public ones, with the path's resolved form (ResolvedPath)
     // already known.
     const CDirectory* RightsFolderOf(const QString& strLocalPath, const QString& strResolvedPath) const;

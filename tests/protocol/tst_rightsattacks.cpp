@@ -4,7 +4,8 @@
 // through a link, renaming a file into a folder that refuses uploads,
 // borrowing a folder's rights through a name in another letter case, and
 // overrunning the disk quota with a restart offset past the end of a file,
-// the refund of a sparse file or a second session. A test fails when its
+// the refund of a sparse file or a second session, and putting a link in
+// the place of a file that a download has checked. A test fails when its
 // attack works.
 #include "TransferSession.h"
 
@@ -130,6 +131,46 @@ private slots:
         QVERIFY(!Exists(u"home/srvdata/events.xml"_s));
         for (const QString& link : {u"home/link"_s, u"home/hashes"_s, u"home/planted"_s})
             QVERIFY2(QFileInfo(Files().Path(link)).isSymLink(), qPrintable(link));
+    }
+
+    // RETR checks the file, then waits for the client's data connection; in
+    // the meantime a link to the data folder's accounts takes the place of
+    // the file or of its folder. The file that was checked has gone, and
+    // the accounts must not be sent in its place.
+    void downloadSwappedForALinkWhileWaiting_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("swapped");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("the file for a link to the accounts") << u"plain.txt"_s << u"plain.txt"_s << u"users.xml"_s;
+        QTest::newRow("its folder for a link to the data folder") << u"box/users.xml"_s << u"box"_s << QString();
+    }
+
+    void downloadSwappedForALinkWhileWaiting()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, swapped);
+        QFETCH(QString, target);
+        const QString strDataFolder = Files().Path(u"data"_s);
+        QVERIFY(QDir().mkpath(strDataFolder) && QDir().mkpath(Files().Path(u"home/box"_s)));
+        SetAppDirectoryOverride(strDataFolder);
+        QVERIFY(SetFolders({Files().Folder(u"home"_s, QString(), u"ldurxc"_s)})); // writes users.xml there
+        QVERIFY(TestData::readAll(strDataFolder + u"/users.xml"_s).size() > 0);
+        QVERIFY(Files().MakeFile(u"home/"_s + file, "checked"));
+
+        FtpTestClient client;
+        QVERIFY(Session().Login(client));
+        const quint16 port = DataChannel::passivePort(client.command(u"PASV"_s));
+        QCOMPARE(client.command(u"RETR "_s + file), strTransferOpening);
+        const QString strSwapped = Files().Path(u"home/"_s + swapped);
+        QVERIFY(QFile::rename(strSwapped, strSwapped + u".old"_s));
+        QVERIFY(QFile::link(target.isEmpty() ? strDataFolder : strDataFolder + u'/' + target, strSwapped));
+        DataChannel data;
+        QVERIFY(data.connectTo(port));
+        QCOMPARE(client.readReply(), u"426 Connection closed. Transfer aborted."_s);
+        QByteArray leaked;
+        (void)data.readAvailable(leaked);
+        QCOMPARE(leaked, QByteArray());
     }
 
     // Home: list, download, upload and rename; /box with the row's rights.

@@ -1,7 +1,8 @@
 // Every failure of a transfer with its reply and file event: no data
-// connection, refused connections, files that cannot be opened, clients that
-// abort or vanish, a full disk, the disk quota, a stranger on the passive
-// port, a busy passive range, and a server stop during a transfer.
+// connection, refused connections, files that cannot be opened (gone, or a
+// pipe in their place), clients that abort or vanish, a full disk, the disk
+// quota, a stranger on the passive port, a busy passive range, and a server
+// stop during a transfer.
 #include "TransferSession.h"
 
 #include "server/ServerMessages.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -113,15 +115,27 @@ private slots:
         QCOMPARE(Session().Counter(COUNTER_FAILED_DOWNLOADS), 0);
     }
 
-    // The file goes away while RETR waits for the client to connect.
+    // The file goes away while RETR waits for the client to connect, or a
+    // pipe takes its place: opening a pipe that nobody writes to would hold
+    // the session's thread.
+    void downloadFileCannotBeOpened_data()
+    {
+        QTest::addColumn<bool>("pipeInItsPlace");
+        QTest::newRow("the file goes away") << false;
+        QTest::newRow("a pipe in its place") << true;
+    }
+
     void downloadFileCannotBeOpened()
     {
+        QFETCH(bool, pipeInItsPlace);
         QVERIFY(Session().Files().MakeFile(u"home/gone.txt"_s, "soon gone"));
         FtpTestClient client;
         QVERIFY(Session().Login(client));
         const quint16 port = DataChannel::passivePort(client.command(u"PASV"_s));
         QCOMPARE(client.command(u"RETR gone.txt"_s), strOpening);
         QVERIFY(QFile::remove(HomePath(u"gone.txt"_s)));
+        if (pipeInItsPlace)
+            QCOMPARE(mkfifo(QFile::encodeName(HomePath(u"gone.txt"_s)).constData(), 0600), 0);
         DataChannel data;
         QVERIFY(data.connectTo(port));
         QCOMPARE(client.readReply(), strAborted);

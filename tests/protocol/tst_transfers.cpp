@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QTest>
@@ -132,6 +133,9 @@ private slots:
         QTest::newRow("REST at the end sends all") << Mode::Passive << QStringList{u"REST 50"_s} << u"digits.txt"_s << digits;
         QTest::newRow("negative REST counts as 0") << Mode::Passive << QStringList{u"REST -5"_s} << u"digits.txt"_s << digits;
         QTest::newRow("empty file") << Mode::Passive << QStringList() << u"empty.bin"_s << QByteArray();
+        QTest::newRow("through a link to the file") << Mode::Passive << QStringList() << u"toDigits"_s << digits;
+        QTest::newRow("through a link to its folder") << Mode::Passive << QStringList() << u"toHome/digits.txt"_s
+                                                      << digits;
         QTest::newRow("large passive") << Mode::Passive << QStringList() << u"big.bin"_s << big;
         QTest::newRow("large active, REST") << Mode::Active << QStringList{u"REST 1000001"_s} << u"big.bin"_s
                                             << big.mid(1000001);
@@ -145,6 +149,8 @@ private slots:
         QFETCH(QByteArray, expected);
         QVERIFY(Session().Files().MakeFile(u"home/big.bin"_s, RandomBytes(3 * 1024 * 1024 + 5)));
         QVERIFY(Session().Files().MakeFile(u"home/empty.bin"_s, QByteArray()));
+        QVERIFY(QFile::link(u"digits.txt"_s, Session().Files().Path(u"home/toDigits"_s)));
+        QVERIFY(QFile::link(u"."_s, Session().Files().Path(u"home/toHome"_s)));
         FtpTestClient client;
         QVERIFY(Session().Login(client));
         for (const QString& command : commands)

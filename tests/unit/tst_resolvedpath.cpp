@@ -88,6 +88,35 @@ private slots:
         QCOMPARE(ResolvedPath(strPath, bRegularFile), m_strBase + u'/' + resolved);
         QCOMPARE(bRegularFile, regularFile);
     }
+
+    // Only a regular file on a clean absolute path with no link on the way
+    // resolves to itself.
+    void regularFileWithoutLinks_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("withoutLinks");
+        QTest::newRow("existing file") << u"real/file"_s << true;
+        QTest::newRow("link to a folder on the way") << u"toReal/file"_s << false;
+        QTest::newRow("link to the file") << u"toFile"_s << false;
+        QTest::newRow("missing file") << u"real/missing.txt"_s << false;
+        QTest::newRow("a pipe") << u"real/pipe"_s << false;
+        QTest::newRow("a folder") << u"real"_s << false;
+        QTest::newRow("dot step") << u"real/./file"_s << false;
+        QTest::newRow("doubled slash") << u"real//file"_s << false;
+    }
+
+    void regularFileWithoutLinks()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, withoutLinks);
+        QCOMPARE(IsRegularFileWithoutLinks(m_strBase + u'/' + path), withoutLinks);
+    }
+
+    void relativePathIsNotTakenAsItself()
+    {
+        QVERIFY(QDir::setCurrent(m_strBase));
+        QVERIFY(!IsRegularFileWithoutLinks(u"real/file"_s));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestResolvedPath)
