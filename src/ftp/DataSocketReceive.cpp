@@ -148,13 +148,15 @@ void CDataSocket::CompleteUpload()
     PostFileEvent(UPLOAD_OK);
 }
 
+// The part goes before the reply: a client that lists the folder as soon
+// as it reads the 426 must not still find it.
 void CDataSocket::FailUpload(const QString& strReply, bool bDeleteFile)
 {
     m_File.Close();
     CloseConnection();
+    if (bDeleteFile)
+        QFile::remove(m_strFileName);
     Reply(strReply);
     PostDestroy();
     PostFileEvent(UPLOAD_FAILED);
-    if (bDeleteFile)
-        QFile::remove(m_strFileName);
 }
