@@ -2,12 +2,44 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 int SplitString(const QString& text, QChar separator, QStringList& parts)
 {
     const QStringList pieces = text.split(separator, Qt::KeepEmptyParts);
     for (const QString& piece : pieces)
         parts.append(piece.trimmed());
     return int(pieces.size()) + 1;
+}
+
+// Every reply and every trace line passes here, on both ends of the trace:
+// eight characters at a time where the processor has SSE2 (every x86-64),
+// the rest one by one.
+bool CopyPrintableAscii(QStringView text, char* out)
+{
+    const char16_t* pUnit = text.utf16();
+    const char16_t* const pEnd = pUnit + text.size();
+#if defined(__SSE2__)
+    const __m128i belowSpace = _mm_set1_epi16(0x1F);
+    const __m128i aboveTilde = _mm_set1_epi16(0x7F);
+    for (; pEnd - pUnit >= 8; pUnit += 8, out += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pUnit));
+        // Signed comparisons: units from 0x8000 on are negative, below space.
+        const __m128i printable =
+            _mm_and_si128(_mm_cmpgt_epi16(units, belowSpace), _mm_cmplt_epi16(units, aboveTilde));
+        if (_mm_movemask_epi8(printable) != 0xFFFF)
+            return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+    }
+#endif
+    for (; pUnit != pEnd; ++pUnit, ++out) {
+        if (!IsPrintableAscii(QChar(*pUnit)))
+            return false;
+        *out = char(*pUnit);
+    }
+    return true;
 }
 
 bool IsTrimmedSingleLine(QStringView text)

@@ -1,6 +1,7 @@
 #include "ftp/CommandLine.h"
 
 #include "foundation/CodePage.h"
+#include "ftp/CommandTable.h"
 #include "ftp/SiteArguments.h"
 
 #include <QLatin1StringView>
@@ -26,6 +27,18 @@ WordSplit SplitAtFirstSpace(const QString& text)
     if (space < 0)
         return {text, QString(), text.size()};
     return {text.left(space), text.mid(space + 1), space + 1};
+}
+
+// The line's first `nLength` characters in upper case. Clients send the
+// table's words as they are, and such a word shares the table's string
+// instead of a copy: one allocation less for every command line.
+QString UpperCaseWord(const QString& line, qsizetype nLength)
+{
+    const QStringView word = QStringView(line).first(nLength);
+    const CommandEntry& entry = FindCommand(word);
+    if (entry.nCode != CMD_UNKNOWN)
+        return CommandWord(entry);
+    return nLength == line.size() ? line.toUpper() : word.toString().toUpper();
 }
 
 // The command becomes the argument's first word, the argument the rest.
@@ -93,21 +106,21 @@ qsizetype SecretStart(const QString& line, const CommandLine& command)
 
 } // namespace
 
-bool IsPathCommandLine(const QByteArray& line)
+bool IsPathCommandLine(QByteArrayView line)
 {
     static constexpr std::array<const char*, 24> pathCommands = {
         "APPE", "DELE", "CWD", "LIST", "MKD", "NLST", "PWD", "RETR", "RMD", "RNFR", "RNTO", "SIZE",
         "SITE", "MDTM", "STOR", "XCWD", "XMKD", "XPWD", "XRMD", "XCRC", "MFMT", "HASH", "MLSD", "MLST"};
     const qsizetype space = line.indexOf(' ');
-    const QByteArray word = (space < 0 ? line : line.left(space)).toUpper();
+    const QByteArrayView word = space < 0 ? line : line.first(space);
     for (const char* name : pathCommands) {
-        if (word == name)
+        if (word.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
 }
 
-QString DecodeCommandLine(const QByteArray& line, bool bUtf8Session)
+QString DecodeCommandLine(QByteArrayView line, bool bUtf8Session)
 {
     if (bUtf8Session && IsPathCommandLine(line))
         return FromUtf8String(line);
@@ -131,8 +144,10 @@ QString CommandTraceText(const QString& line, const std::optional<CommandLine>& 
 
 std::optional<CommandLine> ParseCommandLine(const QString& line)
 {
-    const WordSplit split = SplitAtFirstSpace(line);
-    CommandLine command{split.strWord.toUpper(), split.strRest, split.nRestStart};
+    const qsizetype space = line.indexOf(u' ');
+    CommandLine command = space < 0
+        ? CommandLine{UpperCaseWord(line, line.size()), QString(), line.size()}
+        : CommandLine{UpperCaseWord(line, space), line.sliced(space + 1), space + 1};
     if (command.strCommand.isEmpty())
         return std::nullopt;
     RewriteAbor(command);

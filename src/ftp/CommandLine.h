@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -19,11 +19,11 @@ struct CommandLine
 // True when the line's first word (up to the first space, any letter case) is
 // one of the commands that carry a path, the ones whose lines a UTF-8 session
 // sends in UTF-8.
-bool IsPathCommandLine(const QByteArray& line);
+bool IsPathCommandLine(QByteArrayView line);
 
 // The text of a received line: UTF-8 for a path-carrying command of a UTF-8
 // session, the ANSI code page otherwise.
-QString DecodeCommandLine(const QByteArray& line, bool bUtf8Session);
+QString DecodeCommandLine(QByteArrayView line, bool bUtf8Session);
 
 // What the trace shows for a received line, given what ParseCommandLine
 // made of it. With masking on, the passwords of the command that runs (after

@@ -14,14 +14,17 @@ bool CReceiveBuffer::Append(QByteArrayView bytes)
     return true;
 }
 
-std::optional<QByteArray> CReceiveBuffer::TakeLine()
+std::optional<QByteArrayView> CReceiveBuffer::FirstLine() const
 {
     const qsizetype end = m_bytes.indexOf("\r\n");
     if (end < 0)
         return std::nullopt;
-    QByteArray line = m_bytes.left(end);
-    m_bytes.remove(0, end + 2);
-    return line;
+    return QByteArrayView(m_bytes).first(end);
+}
+
+void CReceiveBuffer::DropLine(QByteArrayView line)
+{
+    m_bytes.remove(0, line.size() + 2);
 }
 
 qsizetype CReceiveBuffer::CompleteLinesSize() const

@@ -40,8 +40,10 @@ QList<QByteArray> Frame(CReceiveBuffer& buffer, const QList<QByteArray>& chunks,
             refusedChunk = i;
             break;
         }
-        while (const auto line = buffer.TakeLine())
-            lines.append(*line);
+        while (const auto line = buffer.FirstLine()) {
+            lines.append(line->toByteArray());
+            buffer.DropLine(*line);
+        }
     }
     return lines;
 }
@@ -59,6 +61,7 @@ private slots:
             const CommandEntry& entry = commandList[code];
             QCOMPARE(entry.nCode, code);
             QCOMPARE(FindCommand(QString::fromLatin1(entry.lpszName)).nCode, code);
+            QCOMPARE(CommandWord(entry), QString::fromLatin1(entry.lpszName));
         }
         QCOMPARE(COMMAND_COUNT, 52);
         QCOMPARE(commandList[COMMAND_COUNT].nCode, 52);
@@ -67,6 +70,13 @@ private slots:
         QCOMPARE(FindCommand(u"").nCode, int(CMD_UNKNOWN));
         QCOMPARE(FindCommand(u"OPTS").nCode, int(CMD_UNKNOWN));
         QCOMPARE(FindCommand(u"SITE").nCode, int(CMD_UNKNOWN));
+        // Words that only look like a row's: longer, cut short, with a NUL
+        // or a character beyond ASCII in them.
+        QCOMPARE(FindCommand(u"LISTUSERS").nCode, int(CMD_UNKNOWN));
+        QCOMPARE(FindCommand(u"LISTUSE").nCode, int(CMD_UNKNOWN));
+        QCOMPARE(FindCommand(u"RETR\0"_s).nCode, int(CMD_UNKNOWN));
+        QCOMPARE(FindCommand(u"RETR\u0100"_s).nCode, int(CMD_UNKNOWN));
+        QCOMPARE(FindCommand(u"R\u0145TR"_s).nCode, int(CMD_UNKNOWN));
     }
 
     void tablePolicy_data()
@@ -290,8 +300,10 @@ private slots:
             const QByteArray chunk = stream.left(buffer.NextReadSize());
             stream.remove(0, chunk.size());
             QVERIFY(buffer.Append(chunk));
-            while (const auto line = buffer.TakeLine())
-                QCOMPARE(*line, "NOOP " + QByteArray::number(lines++));
+            while (const auto line = buffer.FirstLine()) {
+                QCOMPARE(line->toByteArray(), "NOOP " + QByteArray::number(lines++));
+                buffer.DropLine(*line);
+            }
         }
         QCOMPARE(lines, 2000);
         QVERIFY(buffer.IsEmpty());
