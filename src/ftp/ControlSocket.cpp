@@ -14,7 +14,6 @@
 
 #include <QLatin1StringView>
 #include <QScopeGuard>
-#include <QStringBuilder>
 #include <QStringList>
 
 #include <cerrno>
@@ -63,13 +62,12 @@ CFTPServer& CControlSocket::Server() const
 void CControlSocket::PostTraceLine(const QString& strText, int nLevel) const
 {
     if (Server().IsTraced(nLevel))
-        Server().AddTraceLine(nLevel, m_strTracePrefix % EscapeControlCharacters(strText));
+        Server().AddTraceLine(nLevel, m_strTracePrefix, EscapeControlCharacters(strText));
 }
 
 void CControlSocket::PostPlainTraceLine(QStringView text, int nLevel) const
 {
-    if (Server().IsTraced(nLevel))
-        Server().AddTraceLine(nLevel, m_strTracePrefix % text);
+    Server().AddTraceLine(nLevel, m_strTracePrefix, text);
 }
 
 // A protected connection ends with close_notify, so that the client can

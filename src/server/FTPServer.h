@@ -236,6 +236,8 @@ public:
     // the sink shows that level. Lines of other threads wait in a bounded
     // backlog (CTraceBacklog).
     void AddTraceLine(int nLevel, const QString& text);
+    // The line `prefix` followed by `text`, joined only where it is kept.
+    void AddTraceLine(int nLevel, QStringView prefix, QStringView text);
     // Whether a line of that level reaches anyone: callers skip building
     // lines nobody shows. Any thread.
     bool IsTraced(int nLevel) const { return nLevel >= m_nLowestTraceLevel; }
