@@ -24,11 +24,13 @@ inline bool IsControlCharacter(QChar ch)
 // wherever it goes, and every ASCII-compatible character set (UTF-8, BIG5,
 // the ISO 8859 sets) encodes it as the characters' own values. Nearly every
 // reply, command line and trace line is such text, so the paths they take
-// test for it first (CopyPrintableAscii) and skip the general work.
+// test for it first and skip the general work.
 inline bool IsPrintableAscii(QChar ch)
 {
     return unsigned(ch.unicode()) - 0x20u < 0x5Fu;
 }
+
+bool IsPrintableAscii(QStringView text);
 
 // Writes `text` to `out` as one byte per character when every character is
 // printable ASCII; false otherwise, with what `out` holds to be discarded.

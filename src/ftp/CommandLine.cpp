@@ -29,16 +29,10 @@ WordSplit SplitAtFirstSpace(const QString& text)
     return {text.left(space), text.mid(space + 1), space + 1};
 }
 
-// The line's first `nLength` characters in upper case. Clients send the
-// table's words as they are, and such a word shares the table's string
-// instead of a copy: one allocation less for every command line.
-QString UpperCaseWord(const QString& line, qsizetype nLength)
+// The word at the start of the line in upper case.
+QString UpperCaseWord(const QString& line, QStringView word)
 {
-    const QStringView word = QStringView(line).first(nLength);
-    const CommandEntry& entry = FindCommand(word);
-    if (entry.nCode != CMD_UNKNOWN)
-        return CommandWord(entry);
-    return nLength == line.size() ? line.toUpper() : word.toString().toUpper();
+    return word.size() == line.size() ? line.toUpper() : word.toString().toUpper();
 }
 
 // The command becomes the argument's first word, the argument the rest.
@@ -145,11 +139,18 @@ QString CommandTraceText(const QString& line, const std::optional<CommandLine>& 
 std::optional<CommandLine> ParseCommandLine(const QString& line)
 {
     const qsizetype space = line.indexOf(u' ');
-    CommandLine command = space < 0
-        ? CommandLine{UpperCaseWord(line, line.size()), QString(), line.size()}
-        : CommandLine{UpperCaseWord(line, space), line.sliced(space + 1), space + 1};
+    const QStringView word = QStringView(line).first(space < 0 ? line.size() : space);
+    // Clients send the table's words as they are: such a word shares the
+    // table's string instead of a copy of its own, and no rule rewrites it
+    // (SITE and OPTS are no rows, and the only row that ends in ABOR is ABOR).
+    const CommandEntry& entry = FindCommand(word);
+    const bool bTableWord = entry.nCode != CMD_UNKNOWN;
+    CommandLine command{bTableWord ? CommandWord(entry) : UpperCaseWord(line, word),
+                        space < 0 ? QString() : line.sliced(space + 1), space < 0 ? line.size() : space + 1};
     if (command.strCommand.isEmpty())
         return std::nullopt;
+    if (bTableWord)
+        return command;
     RewriteAbor(command);
     RewriteSite(command);
     RewriteOpts(command);

@@ -255,6 +255,8 @@ private slots:
         QTest::newRow("CR LF split across reads") << Bytes{"NOOP\r", "\nSY"} << Bytes{"NOOP"} << -1 << QByteArray("SY");
         QTest::newRow("bare LF stays in the line") << Bytes{"A\nB\r\n"} << Bytes{"A\nB"} << -1 << QByteArray();
         QTest::newRow("bare CR stays in the line") << Bytes{"A\rB\r\n"} << Bytes{"A\rB"} << -1 << QByteArray();
+        QTest::newRow("CR before the CR LF") << Bytes{"A\r\r\n"} << Bytes{"A\r"} << -1 << QByteArray();
+        QTest::newRow("CR at the end waits") << Bytes{"NOOP\r"} << Bytes{} << -1 << QByteArray("NOOP\r");
         QTest::newRow("empty lines") << Bytes{"\r\n\r\nNOOP\r\n"} << Bytes{"", "", "NOOP"} << -1 << QByteArray();
         QTest::newRow("binary bytes") << Bytes{QByteArray("\x00\xff\x01\r\n", 5)} << Bytes{QByteArray("\x00\xff\x01", 3)} << -1
                                       << QByteArray();

@@ -47,7 +47,7 @@ private slots:
 
     // Eight characters are tested at a time, the rest one by one: the
     // character that is not printable ASCII sits in either part.
-    void copyPrintableAscii_data()
+    void printableAscii_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("printable");
@@ -70,11 +70,12 @@ private slots:
         }
     }
 
-    void copyPrintableAscii()
+    void printableAscii()
     {
         QFETCH(QString, text);
         QFETCH(bool, printable);
         QByteArray bytes(text.size(), '\0');
+        QCOMPARE(IsPrintableAscii(text), printable);
         QCOMPARE(CopyPrintableAscii(text, bytes.data()), printable);
         if (printable)
             QCOMPARE(bytes, text.toLatin1());
