@@ -1,7 +1,6 @@
 #include "ftp/CommandLine.h"
 
 #include "foundation/CodePage.h"
-#include "ftp/CommandTable.h"
 #include "ftp/SiteArguments.h"
 
 #include <QLatin1StringView>
@@ -84,13 +83,12 @@ void RewriteOpts(CommandLine& command)
 // upper-cased, split at spaces as the SITE commands split them.
 qsizetype SecretStart(const QString& line, const CommandLine& command)
 {
-    if (command.strCommand == "PASS"_L1 || command.strCommand == "PSWD"_L1)
+    if (command.nCode == CMD_PASS || command.nCode == CMD_PSWD)
         return command.nArgumentStart;
     qsizetype nWord = -1;
-    if (command.strCommand == "ADDUSER"_L1)
+    if (command.nCode == CMD_ADDUSER)
         nWord = 1;
-    else if (command.strCommand == "SETATTR"_L1
-             && SiteWords(command.strArgument, 2)[1].toUpper() == "PASSWORD"_L1)
+    else if (command.nCode == CMD_SETATTR && SiteWords(command.strArgument, 2)[1].toUpper() == "PASSWORD"_L1)
         nWord = 2;
     if (nWord < 0)
         return -1;
@@ -131,7 +129,7 @@ QString CommandTraceText(const QString& line, const std::optional<CommandLine>& 
         return line;
     const QString stars(line.size() - secret, u'*');
     const qsizetype firstSpace = line.indexOf(u' ');
-    const bool bPlainPass = command->strCommand == "PASS"_L1
+    const bool bPlainPass = command->nCode == CMD_PASS
         && command->nArgumentStart == (firstSpace < 0 ? line.size() : firstSpace + 1);
     return bPlainPass ? u"PASS "_s + stars : line.left(secret) + stars;
 }
@@ -146,7 +144,8 @@ std::optional<CommandLine> ParseCommandLine(const QString& line)
     const CommandEntry& entry = FindCommand(word);
     const bool bTableWord = entry.nCode != CMD_UNKNOWN;
     CommandLine command{bTableWord ? CommandWord(entry) : UpperCaseWord(line, word),
-                        space < 0 ? QString() : line.sliced(space + 1), space < 0 ? line.size() : space + 1};
+                        space < 0 ? QString() : line.sliced(space + 1), space < 0 ? line.size() : space + 1,
+                        entry.nCode};
     if (command.strCommand.isEmpty())
         return std::nullopt;
     if (bTableWord)
@@ -154,5 +153,6 @@ std::optional<CommandLine> ParseCommandLine(const QString& line)
     RewriteAbor(command);
     RewriteSite(command);
     RewriteOpts(command);
+    command.nCode = FindCommand(command.strCommand).nCode;
     return command;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ftp/CommandTable.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -14,6 +16,7 @@ struct CommandLine
     QString strCommand;  // upper case, after the rewriting rules
     QString strArgument; // as given, further spaces included (upper case after OPTS)
     qsizetype nArgumentStart = 0; // where the argument begins in the line
+    int nCode = CMD_UNKNOWN; // the command table's row of strCommand
 };
 
 // True when the line's first word (up to the first space, any letter case) is

@@ -234,7 +234,7 @@ bool CControlSocket::CannotWait(const QByteArray& line) const
     const std::optional<CommandLine> command = ParseCommandLine(DecodeCommandLine(line, m_bUtf8));
     if (!command)
         return false;
-    const int nCode = FindCommand(command->strCommand).nCode;
+    const int nCode = command->nCode;
     return nCode == CMD_ABOR || nCode == CMD_QUIT || nCode == CMD_BYE;
 }
 
@@ -268,7 +268,7 @@ void CControlSocket::ProcessCommand(const QString& strLine)
     PostTraceLine(CommandTraceText(strLine, command, Server().GetMaskPassword()), 1);
     if (!command)
         return;
-    const CommandEntry& entry = FindCommand(command->strCommand);
+    const CommandEntry& entry = commandList[command->nCode];
     if (entry.bHasArguments && command->strArgument.isEmpty()) {
         SendResponse(u"501 Syntax error: Invalid number of parameters."_s);
         return;

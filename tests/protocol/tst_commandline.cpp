@@ -160,6 +160,7 @@ private slots:
             return;
         QTEST(parsed->strCommand, "command");
         QTEST(parsed->strArgument, "argument");
+        QCOMPARE(parsed->nCode, FindCommand(parsed->strCommand).nCode); // the row of the rewritten word
     }
 
     void traceText_data()
