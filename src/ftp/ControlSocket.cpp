@@ -175,8 +175,10 @@ void CControlSocket::ProcessReceivedLines()
         return;
     }
     // A finished transfer's data connection goes before the next command,
-    // which may already want a new one.
-    if (m_pThread->RemovePendingMessages(WM_DESTROYDATACONNECTION) > 0)
+    // which may already want a new one. The queue is searched only when
+    // such a message may wait: most transfers end inside their command.
+    if (std::exchange(m_bDestroyMayBePosted, false)
+        && m_pThread->RemovePendingMessages(WM_DESTROYDATACONNECTION) > 0)
         DestroyDataConnection();
     while (const std::optional<QByteArrayView> line = m_ReceiveBuffer.FirstLine()) {
         // Out of the buffer before it runs: a command that waits reads on.
@@ -256,10 +258,12 @@ void CControlSocket::RunCommand(const QString& strLine)
 
 void CControlSocket::EndDataConnection()
 {
-    if (m_bRunningCommand)
+    if (m_bRunningCommand) {
         m_bDataConnectionEnded = true;
-    else
-        m_pThread->PostThreadMessage(WM_DESTROYDATACONNECTION);
+        return;
+    }
+    m_pThread->PostThreadMessage(WM_DESTROYDATACONNECTION);
+    m_bDestroyMayBePosted = true;
 }
 
 void CControlSocket::ProcessCommand(const QString& strLine)

@@ -329,6 +329,7 @@ private:
     bool m_bWaitAborted = false;         // ABOR came during the wait
     qsizetype m_nWaitLinesFrom = 0;      // where the lines that arrive during the wait begin
     bool m_bDataConnectionEnded = false; // EndDataConnection during the command
+    bool m_bDestroyMayBePosted = false;  // WM_DESTROYDATACONNECTION posted since the last look
     // Written by the data connection on this thread, read by the main thread.
     CTransferFigures m_TransferFigures;
 
