@@ -228,7 +228,7 @@ void CFTPServer::AddTraceLine(int nLevel, const QString& text)
 {
     if (!IsTraced(nLevel))
         return;
-    if (QThread::currentThread() == m_pNotifier->Context()->thread())
+    if (std::this_thread::get_id() == m_MainThread)
         DeliverTraceLine(nLevel, text);
     else if (m_TraceBacklog.Add(nLevel, text))
         m_pNotifier->Post(CServerNotifier::WM_SERVERTRACE, 0);
@@ -238,7 +238,7 @@ void CFTPServer::AddTraceLine(int nLevel, QStringView prefix, QStringView text)
 {
     if (!IsTraced(nLevel))
         return;
-    if (QThread::currentThread() == m_pNotifier->Context()->thread())
+    if (std::this_thread::get_id() == m_MainThread)
         DeliverTraceLine(nLevel, prefix + text);
     else if (m_TraceBacklog.Add(nLevel, prefix, text))
         m_pNotifier->Post(CServerNotifier::WM_SERVERTRACE, 0);
