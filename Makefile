@@ -73,7 +73,7 @@ SANITIZE_FLAGS = $(CMAKE_FLAGS) -DTARVEX_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebIn
 TSAN_TESTS = $(patsubst tests/protocol/%.cpp,protocol_%,$(wildcard \
 	$(addprefix tests/protocol/tst_,engine*.cpp session*.cpp transfer*.cpp site.cpp passiveaddress.cpp ipv6.cpp tls.cpp))) \
 	$(addprefix unit_tst_,threadloop asyncsocket appsettings codepage eventactions \
-	securitymanager usermanager tlschannel)
+	securitymanager usermanager tlschannel tracebacklog)
 # Further runs of those targets (another environment), by CTest name.
 TSAN_RUNS = $(TSAN_TESTS) unit_tst_threadloop_qtdispatcher
 empty :=

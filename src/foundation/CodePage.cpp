@@ -55,10 +55,22 @@ struct ThreadAnsiCodec
 {
     quint64 generation = 0;
     bool isUtf8 = false;
+    bool isAsciiCompatible = false;
     std::unique_ptr<CCharsetConverter> converter; // null when isUtf8
 };
 
 thread_local ThreadAnsiCodec t_ansiCodec;
+
+// Whether printable ASCII and CR LF come out as their own values: not in
+// UTF-16 or EBCDIC, for instance.
+bool EncodesAsciiAsItself(CCharsetConverter& converter)
+{
+    QByteArray ascii;
+    for (char ch = ' '; ch <= '~'; ++ch)
+        ascii += ch;
+    ascii += "\r\n";
+    return converter.Encode(QString::fromLatin1(ascii), "?") == ascii;
+}
 
 ThreadAnsiCodec& CurrentAnsiCodec()
 {
@@ -73,6 +85,7 @@ ThreadAnsiCodec& CurrentAnsiCodec()
     }
     t_ansiCodec.isUtf8 = CCharsetConverter::IsUtf8Name(charset);
     t_ansiCodec.converter.reset(t_ansiCodec.isUtf8 ? nullptr : new CCharsetConverter(charset));
+    t_ansiCodec.isAsciiCompatible = t_ansiCodec.isUtf8 || EncodesAsciiAsItself(*t_ansiCodec.converter);
     return t_ansiCodec;
 }
 
@@ -124,6 +137,11 @@ QString AnsiCodePage()
 bool IsAnsiCodePageUtf8()
 {
     return CurrentAnsiCodec().isUtf8;
+}
+
+bool IsAnsiCodePageAsciiCompatible()
+{
+    return CurrentAnsiCodec().isAsciiCompatible;
 }
 
 QByteArray ToAnsiString(QStringView text)

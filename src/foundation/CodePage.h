@@ -30,6 +30,11 @@ QString AnsiCodePage();
 // needs no conversion.
 bool IsAnsiCodePageUtf8();
 
+// True when the ANSI code page encodes printable ASCII and CR LF as the
+// characters' own values (UTF-8, BIG5, CP950, the ISO 8859 sets), so that
+// such text needs no conversion.
+bool IsAnsiCodePageAsciiCompatible();
+
 // Text in the ANSI code page; a character it cannot represent becomes "?".
 QByteArray ToAnsiString(QStringView text);
 QString FromAnsiString(QByteArrayView bytes);

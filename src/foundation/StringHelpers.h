@@ -20,6 +20,23 @@ inline bool IsControlCharacter(QChar ch)
     return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
 }
 
+// Printable ASCII: space to tilde. Text of nothing else needs no escape
+// wherever it goes, and every ASCII-compatible character set (UTF-8, BIG5,
+// the ISO 8859 sets) encodes it as the characters' own values. Nearly every
+// reply, command line and trace line is such text, so the paths they take
+// test for it first and skip the general work.
+inline bool IsPrintableAscii(QChar ch)
+{
+    return unsigned(ch.unicode()) - 0x20u < 0x5Fu;
+}
+
+bool IsPrintableAscii(QStringView text);
+
+// Writes `text` to `out` as one byte per character when every character is
+// printable ASCII; false otherwise, with what `out` holds to be discarded.
+// The test and the copy in one pass; `out` has room for text.size() bytes.
+bool CopyPrintableAscii(QStringView text, char* out);
+
 // Text that a data file keeps exactly as it is, as account names and IP
 // filter entries must be: no control character and no white space at either
 // end (the XML reader trims values and drops tabs and line breaks). The

@@ -28,6 +28,12 @@ WordSplit SplitAtFirstSpace(const QString& text)
     return {text.left(space), text.mid(space + 1), space + 1};
 }
 
+// The word at the start of the line in upper case.
+QString UpperCaseWord(const QString& line, QStringView word)
+{
+    return word.size() == line.size() ? line.toUpper() : word.toString().toUpper();
+}
+
 // The command becomes the argument's first word, the argument the rest.
 void TakeFirstWordAsCommand(CommandLine& command)
 {
@@ -77,13 +83,12 @@ void RewriteOpts(CommandLine& command)
 // upper-cased, split at spaces as the SITE commands split them.
 qsizetype SecretStart(const QString& line, const CommandLine& command)
 {
-    if (command.strCommand == "PASS"_L1 || command.strCommand == "PSWD"_L1)
+    if (command.nCode == CMD_PASS || command.nCode == CMD_PSWD)
         return command.nArgumentStart;
     qsizetype nWord = -1;
-    if (command.strCommand == "ADDUSER"_L1)
+    if (command.nCode == CMD_ADDUSER)
         nWord = 1;
-    else if (command.strCommand == "SETATTR"_L1
-             && SiteWords(command.strArgument, 2)[1].toUpper() == "PASSWORD"_L1)
+    else if (command.nCode == CMD_SETATTR && SiteWords(command.strArgument, 2)[1].toUpper() == "PASSWORD"_L1)
         nWord = 2;
     if (nWord < 0)
         return -1;
@@ -93,21 +98,21 @@ qsizetype SecretStart(const QString& line, const CommandLine& command)
 
 } // namespace
 
-bool IsPathCommandLine(const QByteArray& line)
+bool IsPathCommandLine(QByteArrayView line)
 {
     static constexpr std::array<const char*, 24> pathCommands = {
         "APPE", "DELE", "CWD", "LIST", "MKD", "NLST", "PWD", "RETR", "RMD", "RNFR", "RNTO", "SIZE",
         "SITE", "MDTM", "STOR", "XCWD", "XMKD", "XPWD", "XRMD", "XCRC", "MFMT", "HASH", "MLSD", "MLST"};
     const qsizetype space = line.indexOf(' ');
-    const QByteArray word = (space < 0 ? line : line.left(space)).toUpper();
+    const QByteArrayView word = space < 0 ? line : line.first(space);
     for (const char* name : pathCommands) {
-        if (word == name)
+        if (word.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
 }
 
-QString DecodeCommandLine(const QByteArray& line, bool bUtf8Session)
+QString DecodeCommandLine(QByteArrayView line, bool bUtf8Session)
 {
     if (bUtf8Session && IsPathCommandLine(line))
         return FromUtf8String(line);
@@ -124,19 +129,30 @@ QString CommandTraceText(const QString& line, const std::optional<CommandLine>& 
         return line;
     const QString stars(line.size() - secret, u'*');
     const qsizetype firstSpace = line.indexOf(u' ');
-    const bool bPlainPass = command->strCommand == "PASS"_L1
+    const bool bPlainPass = command->nCode == CMD_PASS
         && command->nArgumentStart == (firstSpace < 0 ? line.size() : firstSpace + 1);
     return bPlainPass ? u"PASS "_s + stars : line.left(secret) + stars;
 }
 
 std::optional<CommandLine> ParseCommandLine(const QString& line)
 {
-    const WordSplit split = SplitAtFirstSpace(line);
-    CommandLine command{split.strWord.toUpper(), split.strRest, split.nRestStart};
+    const qsizetype space = line.indexOf(u' ');
+    const QStringView word = QStringView(line).first(space < 0 ? line.size() : space);
+    // Clients send the table's words as they are: such a word shares the
+    // table's string instead of a copy of its own, and no rule rewrites it
+    // (SITE and OPTS are no rows, and the only row that ends in ABOR is ABOR).
+    const CommandEntry& entry = FindCommand(word);
+    const bool bTableWord = entry.nCode != CMD_UNKNOWN;
+    CommandLine command{bTableWord ? CommandWord(entry) : UpperCaseWord(line, word),
+                        space < 0 ? QString() : line.sliced(space + 1), space < 0 ? line.size() : space + 1,
+                        entry.nCode};
     if (command.strCommand.isEmpty())
         return std::nullopt;
+    if (bTableWord)
+        return command;
     RewriteAbor(command);
     RewriteSite(command);
     RewriteOpts(command);
+    command.nCode = FindCommand(command.strCommand).nCode;
     return command;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QByteArray>
+#include "ftp/CommandTable.h"
+
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -14,16 +16,17 @@ struct CommandLine
     QString strCommand;  // upper case, after the rewriting rules
     QString strArgument; // as given, further spaces included (upper case after OPTS)
     qsizetype nArgumentStart = 0; // where the argument begins in the line
+    int nCode = CMD_UNKNOWN; // the command table's row of strCommand
 };
 
 // True when the line's first word (up to the first space, any letter case) is
 // one of the commands that carry a path, the ones whose lines a UTF-8 session
 // sends in UTF-8.
-bool IsPathCommandLine(const QByteArray& line);
+bool IsPathCommandLine(QByteArrayView line);
 
 // The text of a received line: UTF-8 for a path-carrying command of a UTF-8
 // session, the ANSI code page otherwise.
-QString DecodeCommandLine(const QByteArray& line, bool bUtf8Session);
+QString DecodeCommandLine(QByteArrayView line, bool bUtf8Session);
 
 // What the trace shows for a received line, given what ParseCommandLine
 // made of it. With masking on, the passwords of the command that runs (after

@@ -1,6 +1,10 @@
 #include "ftp/CommandTable.h"
 
 #include <QLatin1StringView>
+#include <QString>
+
+#include <array>
+#include <string>
 
 namespace {
 
@@ -79,29 +83,83 @@ constexpr bool CodesMatchPositions()
 }
 static_assert(CodesMatchPositions(), "every table entry's code is its position");
 
-const CommandEntry* FindAmong(QStringView word, int count, Qt::CaseSensitivity cs)
+// Every command word is at most eight ASCII letters: as a number, one byte
+// per letter, an exact search over the table compares one number per row.
+constexpr int kMaxWordLength = 8;
+
+constexpr quint64 PackedName(const char* pName)
 {
-    for (int i = 0; i < count; ++i) {
-        const char* pName = commandList[i].lpszName;
-        // Every command line is looked up here: an exact search rules most
-        // rows out by their first letter, before any full comparison.
-        if (cs == Qt::CaseSensitive && (word.isEmpty() || word.front() != QLatin1Char(pName[0])))
-            continue;
-        if (word.compare(QLatin1StringView(pName), cs) == 0)
-            return &commandList[i];
+    quint64 nPacked = 0;
+    for (int i = 0; pName[i] != '\0'; ++i)
+        nPacked |= quint64(quint8(pName[i])) << (8 * i);
+    return nPacked;
+}
+
+constexpr std::array<quint64, COMMAND_COUNT> kPackedNames = [] {
+    std::array<quint64, COMMAND_COUNT> packed{};
+    for (int i = 0; i < COMMAND_COUNT; ++i)
+        packed[i] = PackedName(commandList[i].lpszName);
+    return packed;
+}();
+
+constexpr bool NamesFitPacking()
+{
+    for (int i = 0; i < COMMAND_COUNT; ++i) {
+        if (std::char_traits<char>::length(commandList[i].lpszName) > kMaxWordLength)
+            return false;
     }
-    return nullptr;
+    return true;
+}
+static_assert(NamesFitPacking(), "every command word packs into one number");
+
+// The word packed like the names; 0, which no name packs to, for a word
+// that cannot be one (empty, too long, a NUL or a character beyond ASCII).
+quint64 PackedWord(QStringView word)
+{
+    if (word.isEmpty() || word.size() > kMaxWordLength)
+        return 0;
+    quint64 nPacked = 0;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t unit = word[i].unicode();
+        if (unit == 0 || unit > 0x7F)
+            return 0;
+        nPacked |= quint64(unit) << (8 * i);
+    }
+    return nPacked;
 }
 
 } // namespace
 
 const CommandEntry& FindCommand(QStringView word)
 {
-    const CommandEntry* entry = FindAmong(word, COMMAND_COUNT, Qt::CaseSensitive);
-    return entry ? *entry : commandList[CMD_UNKNOWN];
+    const quint64 nPacked = PackedWord(word);
+    if (nPacked != 0) {
+        for (int i = 0; i < COMMAND_COUNT; ++i) {
+            if (kPackedNames[i] == nPacked)
+                return commandList[i];
+        }
+    }
+    return commandList[CMD_UNKNOWN];
+}
+
+const QString& CommandWord(const CommandEntry& entry)
+{
+    // Made once, then only read (and shared by copy) by every thread.
+    static const std::array<QString, COMMAND_COUNT + 1> words = [] {
+        std::array<QString, COMMAND_COUNT + 1> made;
+        for (int i = 0; i <= COMMAND_COUNT; ++i)
+            made[i] = QString::fromLatin1(commandList[i].lpszName);
+        return made;
+    }();
+    return words[entry.nCode];
 }
 
 const CommandEntry* FindVisibleCommand(QStringView word, bool bAdministrator)
 {
-    return FindAmong(word, bAdministrator ? COMMAND_COUNT : FIRST_ADMIN_COMMAND, Qt::CaseInsensitive);
+    const int nCount = bAdministrator ? COMMAND_COUNT : FIRST_ADMIN_COMMAND;
+    for (int i = 0; i < nCount; ++i) {
+        if (word.compare(QLatin1StringView(commandList[i].lpszName), Qt::CaseInsensitive) == 0)
+            return &commandList[i];
+    }
+    return nullptr;
 }

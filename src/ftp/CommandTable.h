@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 // Codes of the FTP command table. The order is part of the protocol: HELP
@@ -38,6 +39,10 @@ extern const CommandEntry commandList[COMMAND_COUNT + 1];
 // The entry whose word equals `word` exactly (the caller has upper-cased it);
 // the terminator when there is none.
 const CommandEntry& FindCommand(QStringView word);
+
+// The entry's command word as a string that every session shares: a
+// command line's word that is the entry's costs no copy of its own.
+const QString& CommandWord(const CommandEntry& entry);
 
 // The entry among the visible ones whose word equals `word` without regard to
 // case; null when the user may not see such a command.

@@ -3,6 +3,7 @@
 #include "foundation/StackRelease.h"
 
 #include "foundation/CodePage.h"
+#include "foundation/StringHelpers.h"
 #include "foundation/TlsChannel.h"
 #include "ftp/CommandLine.h"
 #include "ftp/DataSocket.h"
@@ -24,6 +25,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString strCannotReply = u"無法回應, 已中斷連線"_s;
+
+// The most bytes of a reply that a session keeps for the next one.
+constexpr qsizetype kKeptReplyBytes = 256;
 
 // Errors of a one-byte peek that mean the peer has gone away.
 bool IsConnectionLostError(int nError)
@@ -58,7 +62,12 @@ CFTPServer& CControlSocket::Server() const
 void CControlSocket::PostTraceLine(const QString& strText, int nLevel) const
 {
     if (Server().IsTraced(nLevel))
-        Server().AddTraceLine(nLevel, m_strTracePrefix + EscapeControlCharacters(strText));
+        Server().AddTraceLine(nLevel, m_strTracePrefix, EscapeControlCharacters(strText));
+}
+
+void CControlSocket::PostPlainTraceLine(QStringView text, int nLevel) const
+{
+    Server().AddTraceLine(nLevel, m_strTracePrefix, text);
 }
 
 // A protected connection ends with close_notify, so that the client can
@@ -166,24 +175,29 @@ void CControlSocket::ProcessReceivedLines()
         return;
     }
     // A finished transfer's data connection goes before the next command,
-    // which may already want a new one.
-    if (m_pThread->RemovePendingMessages(WM_DESTROYDATACONNECTION) > 0)
+    // which may already want a new one. The queue is searched only when
+    // such a message may wait: most transfers end inside their command.
+    if (std::exchange(m_bDestroyMayBePosted, false)
+        && m_pThread->RemovePendingMessages(WM_DESTROYDATACONNECTION) > 0)
         DestroyDataConnection();
-    while (const std::optional<QByteArray> line = m_ReceiveBuffer.TakeLine()) {
+    while (const std::optional<QByteArrayView> line = m_ReceiveBuffer.FirstLine()) {
+        // Out of the buffer before it runs: a command that waits reads on.
+        const QString strLine = DecodeCommandLine(*line, m_bUtf8);
+        m_ReceiveBuffer.DropLine(*line);
         // Ended from outside (an address blocked after failed logins, a kick,
         // a stop) while still open: the lines sent after that point are not
         // run, so pipelined password guesses stop at the block.
         if (IsOpen() && m_pThread->IsEnding())
             break;
-        RunLine(*line);
+        RunLine(strLine);
     }
 }
 
-void CControlSocket::RunLine(const QByteArray& line)
+void CControlSocket::RunLine(const QString& strLine)
 {
-    if (line.isEmpty())
+    if (strLine.isEmpty())
         return;
-    m_strLastCommand = DecodeCommandLine(line, m_bUtf8);
+    m_strLastCommand = strLine;
     try {
         RunCommand(m_strLastCommand);
     } catch (const std::exception&) {
@@ -213,7 +227,7 @@ void CControlSocket::RunLinesThatCannotWait()
         const std::optional<QByteArray> line = m_ReceiveBuffer.TakeFirstLineWhere(cannotWait, m_nWaitLinesFrom);
         if (!line)
             return;
-        RunLine(*line);
+        RunLine(DecodeCommandLine(*line, m_bUtf8));
     }
 }
 
@@ -222,7 +236,7 @@ bool CControlSocket::CannotWait(const QByteArray& line) const
     const std::optional<CommandLine> command = ParseCommandLine(DecodeCommandLine(line, m_bUtf8));
     if (!command)
         return false;
-    const int nCode = FindCommand(command->strCommand).nCode;
+    const int nCode = command->nCode;
     return nCode == CMD_ABOR || nCode == CMD_QUIT || nCode == CMD_BYE;
 }
 
@@ -246,10 +260,12 @@ void CControlSocket::RunCommand(const QString& strLine)
 
 void CControlSocket::EndDataConnection()
 {
-    if (m_bRunningCommand)
+    if (m_bRunningCommand) {
         m_bDataConnectionEnded = true;
-    else
-        m_pThread->PostThreadMessage(WM_DESTROYDATACONNECTION);
+        return;
+    }
+    m_pThread->PostThreadMessage(WM_DESTROYDATACONNECTION);
+    m_bDestroyMayBePosted = true;
 }
 
 void CControlSocket::ProcessCommand(const QString& strLine)
@@ -258,7 +274,7 @@ void CControlSocket::ProcessCommand(const QString& strLine)
     PostTraceLine(CommandTraceText(strLine, command, Server().GetMaskPassword()), 1);
     if (!command)
         return;
-    const CommandEntry& entry = FindCommand(command->strCommand);
+    const CommandEntry& entry = commandList[command->nCode];
     if (entry.bHasArguments && command->strArgument.isEmpty()) {
         SendResponse(u"501 Syntax error: Invalid number of parameters."_s);
         return;
@@ -278,7 +294,6 @@ void CControlSocket::ProcessCommand(const QString& strLine)
 
 bool CControlSocket::SendResponse(const QString& strReply)
 {
-    const QString strText = SafeReplyText(strReply);
     // In the middle of a handshake or a CCC shutdown no reply can be sent:
     // clear text would break the TLS stream (the idle time-out's 426).
     if (m_eTls == TlsState::Handshaking || m_eTls == TlsState::Clearing)
@@ -288,8 +303,13 @@ bool CControlSocket::SendResponse(const QString& strReply)
         CloseAndQuit();
         return false;
     }
-    const QString strLine = strText + "\r\n"_L1;
-    const QByteArray bytes = m_bUtf8 ? ToUtf8String(strLine) : ToAnsiString(strLine);
+    // A plain reply reuses the bytes of the last one when that is not still
+    // being sent (a reply made while a send waits gets its own).
+    QByteArray bytes = std::move(m_ReplyBytes);
+    const bool bPlain = EncodePlainReply(strReply, bytes);
+    const QString strText = bPlain ? strReply : SafeReplyText(strReply);
+    if (!bPlain)
+        bytes = EncodeReply(strText);
     // A client that stops reading must not hold the thread once the server
     // wants the connection gone (kick, stop), nor once the connection has
     // been idle for the timeout, which the stuck send keeps the idle timer
@@ -306,9 +326,37 @@ bool CControlSocket::SendResponse(const QString& strReply)
         PostTraceLine(strCannotReply, 2);
         return false;
     }
-    PostTraceLine(strText, 2);
+    if (bPlain)
+        PostPlainTraceLine(strText, 2);
+    else
+        PostTraceLine(strText, 2);
     m_pThread->AddBytesSent(bytes.size() - nCounted);
+    // Short ones only: an idle session does not keep a long reply's bytes.
+    if (bPlain && bytes.capacity() <= kKeptReplyBytes)
+        m_ReplyBytes = std::move(bytes);
     return true;
+}
+
+// A reply of printable ASCII needs no escape, and where the session's
+// character set is ASCII-compatible its bytes are its characters: one pass
+// makes them. False, with `bytes` to be made the general way, otherwise.
+bool CControlSocket::EncodePlainReply(const QString& strReply, QByteArray& bytes) const
+{
+    if (!m_bUtf8 && !IsAnsiCodePageAsciiCompatible())
+        return false;
+    bytes.resize(strReply.size() + 2);
+    char* pEnd = bytes.data() + strReply.size();
+    if (!CopyPrintableAscii(strReply, bytes.data()))
+        return false;
+    pEnd[0] = '\r';
+    pEnd[1] = '\n';
+    return true;
+}
+
+QByteArray CControlSocket::EncodeReply(const QString& strText) const
+{
+    const QString strLine = strText + "\r\n"_L1;
+    return m_bUtf8 ? ToUtf8String(strLine) : ToAnsiString(strLine);
 }
 
 bool CControlSocket::IsConnectionDead()

@@ -102,16 +102,22 @@ private:
 
     CFTPServer& Server() const;
     void PostTraceLine(const QString& strText, int nLevel) const;
+    // A trace line of text that needs no escape (printable ASCII).
+    void PostPlainTraceLine(QStringView text, int nLevel) const;
     // Closes the socket and asks the thread to end.
     void CloseAndQuit();
     bool IsConnectionDead();
+    bool EncodePlainReply(const QString& strReply, QByteArray& bytes) const;
+    // A reply made safe, with CR LF, in the session's character set.
+    QByteArray EncodeReply(const QString& strText) const;
     void ReceiveBlock();
     // A read of the connection, through TLS while it is on; a TLS failure
     // is traced and ends the connection.
     qint64 ReadConnection(char* pBuffer, qint64 nSize);
     QString OverflowTraceText(QByteArrayView bytes) const;
     void ProcessReceivedLines();
-    void RunLine(const QByteArray& line);
+    // A decoded line; an empty one is skipped.
+    void RunLine(const QString& strLine);
     void RunCommand(const QString& strLine);
     void ProcessCommand(const QString& strLine);
 
@@ -273,6 +279,7 @@ private:
     // resized to it took twice that, in every idle session.
     std::array<char, CReceiveBuffer::MAX_WAITING_BYTES> m_ReadBlock;
     CReceiveBuffer m_ReceiveBuffer;
+    QByteArray m_ReplyBytes;        // the last short plain reply's, reused for the next one
     QString m_strCurrentDir;        // current virtual directory, "/" after login
     CUser m_User;                   // the account as it was at login
 
@@ -326,6 +333,7 @@ private:
     bool m_bWaitAborted = false;         // ABOR came during the wait
     qsizetype m_nWaitLinesFrom = 0;      // where the lines that arrive during the wait begin
     bool m_bDataConnectionEnded = false; // EndDataConnection during the command
+    bool m_bDestroyMayBePosted = false;  // WM_DESTROYDATACONNECTION posted since the last look
     // Written by the data connection on this thread, read by the main thread.
     CTransferFigures m_TransferFigures;
 

@@ -27,9 +27,13 @@ public:
     // false, with nothing appended, in that case.
     bool Append(QByteArrayView bytes);
 
-    // The next complete line without its CR LF (possibly empty); nothing when
-    // no CR LF is waiting.
-    std::optional<QByteArray> TakeLine();
+    // The next complete line without its CR LF (possibly empty), left in
+    // place until DropLine and valid until the buffer changes; nothing when
+    // no CR LF is waiting. Every command line is read here once: a copy of
+    // its own would cost an allocation per command.
+    std::optional<QByteArrayView> FirstLine() const;
+    // Removes the line that FirstLine returned, with its CR LF.
+    void DropLine(QByteArrayView line);
     // The first complete line from byte nFrom on (a line's first byte) that
     // `wanted` accepts, taken out from among the others, which keep their
     // order and place; nothing when no line is accepted.

@@ -44,7 +44,7 @@ bool BeginsWithCode(QStringView line)
 QString EscapeControlCharacters(const QString& text)
 {
     // Every trace line passes here: most need nothing and share the text.
-    if (std::none_of(text.begin(), text.end(), NeedsEscape))
+    if (IsPrintableAscii(text) || std::none_of(text.begin(), text.end(), NeedsEscape))
         return text;
     QString escaped;
     escaped.reserve(text.size() + 8);

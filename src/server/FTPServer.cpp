@@ -228,9 +228,19 @@ void CFTPServer::AddTraceLine(int nLevel, const QString& text)
 {
     if (!IsTraced(nLevel))
         return;
-    if (QThread::currentThread() == m_pNotifier->Context()->thread())
+    if (std::this_thread::get_id() == m_MainThread)
         DeliverTraceLine(nLevel, text);
     else if (m_TraceBacklog.Add(nLevel, text))
+        m_pNotifier->Post(CServerNotifier::WM_SERVERTRACE, 0);
+}
+
+void CFTPServer::AddTraceLine(int nLevel, QStringView prefix, QStringView text)
+{
+    if (!IsTraced(nLevel))
+        return;
+    if (std::this_thread::get_id() == m_MainThread)
+        DeliverTraceLine(nLevel, prefix + text);
+    else if (m_TraceBacklog.Add(nLevel, prefix, text))
         m_pNotifier->Post(CServerNotifier::WM_SERVERTRACE, 0);
 }
 
@@ -241,8 +251,16 @@ void CFTPServer::DeliverTraceBacklog()
     const CTraceBacklog::Turn turn = m_TraceBacklog.Take();
     if (turn.bMore)
         m_pNotifier->Post(CServerNotifier::WM_SERVERTRACE, 0);
-    for (const CTraceBacklog::Line& line : turn.lines)
-        DeliverTraceLine(line.nLevel, line.text);
+    // One string for the turn's lines, refilled for each: a sink that keeps
+    // a line shares it, and the next line then gets a string of its own.
+    QString strLine;
+    QStringView rest(turn.text);
+    for (const CTraceBacklog::Line& line : turn.lines) {
+        strLine.resize(0);
+        strLine.append(rest.first(line.nLength));
+        rest = rest.sliced(line.nLength);
+        DeliverTraceLine(line.nLevel, strLine);
+    }
     if (turn.nDropped > 0)
         DeliverTraceLine(3, u"[%1] 追蹤訊息過多，已略過 %2 行"_s.arg(CurrentThreadId()).arg(turn.nDropped));
 }

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class CAppSettings;
 class CConnectThread;
@@ -236,6 +237,8 @@ public:
     // the sink shows that level. Lines of other threads wait in a bounded
     // backlog (CTraceBacklog).
     void AddTraceLine(int nLevel, const QString& text);
+    // The line `prefix` followed by `text`, joined only where it is kept.
+    void AddTraceLine(int nLevel, QStringView prefix, QStringView text);
     // Whether a line of that level reaches anyone: callers skip building
     // lines nobody shows. Any thread.
     bool IsTraced(int nLevel) const { return nLevel >= m_nLowestTraceLevel; }
@@ -378,6 +381,11 @@ private:
     CEventActions m_EventActions; // locks itself
     CExternalAddressFetcher m_ExternalAddressFetcher; // read-only while the server runs
     CRefreshCountdown m_RefreshCountdown{[this] { OnRefreshTimer(); }}; // timer 2, main thread
+
+    // The thread that made the server and its notifier; constant, read by
+    // every thread: each trace line asks whether it is on it, and QThread's
+    // own answer costs several times more.
+    const std::thread::id m_MainThread = std::this_thread::get_id();
 
     // Main thread only.
     int m_nLiveThreads = 0;

@@ -9,14 +9,20 @@ constexpr qint64 kDropReportIntervalMs = 1000;
 
 } // namespace
 
-bool CTraceBacklog::Add(int nLevel, const QString& text)
+bool CTraceBacklog::Add(int nLevel, QStringView prefix, QStringView text)
 {
+    const qsizetype nLength = prefix.size() + text.size();
     std::lock_guard lock(m_Lock);
-    if (m_Lines.size() >= MaxLines || m_nChars + text.size() > MaxChars) {
+    if (m_Lines.size() >= MaxLines || m_Text.size() + nLength > MaxChars) {
         ++m_nDropped;
     } else {
-        m_Lines.push_back({nLevel, text});
-        m_nChars += text.size();
+        // One size check for both parts; the text grows by doubling.
+        const qsizetype nStart = m_Text.size();
+        m_Text.resize(nStart + nLength);
+        QChar* pLine = m_Text.data() + nStart;
+        std::copy(prefix.begin(), prefix.end(), pLine);
+        std::copy(text.begin(), text.end(), pLine + prefix.size());
+        m_Lines.push_back({nLevel, nLength});
     }
     return !std::exchange(m_bReaderWoken, true);
 }
@@ -25,11 +31,18 @@ CTraceBacklog::Turn CTraceBacklog::Take()
 {
     Turn turn;
     std::lock_guard lock(m_Lock);
-    const auto nTaken = std::min<std::size_t>(m_Lines.size(), LinesPerTurn);
-    for (std::size_t i = 0; i < nTaken; ++i) {
-        m_nChars -= m_Lines.front().text.size();
-        turn.lines.push_back(std::move(m_Lines.front()));
-        m_Lines.pop_front();
+    if (m_Lines.size() <= std::size_t(LinesPerTurn)) {
+        turn.text.swap(m_Text);
+        turn.lines.swap(m_Lines);
+    } else {
+        const auto turnEnd = m_Lines.begin() + LinesPerTurn;
+        qsizetype nChars = 0;
+        for (auto line = m_Lines.begin(); line != turnEnd; ++line)
+            nChars += line->nLength;
+        turn.lines.assign(m_Lines.begin(), turnEnd);
+        m_Lines.erase(m_Lines.begin(), turnEnd);
+        turn.text = m_Text.left(nChars);
+        m_Text.remove(0, nChars);
     }
     turn.bMore = !m_Lines.empty();
     m_bReaderWoken = turn.bMore;

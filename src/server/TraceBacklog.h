@@ -2,9 +2,10 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringView>
 
-#include <deque>
 #include <mutex>
+#include <vector>
 
 // Trace lines of other threads on their way to the main thread's sink. A
 // client can make its connection trace far faster than the sink writes
@@ -26,28 +27,34 @@ public:
     // well under a tenth of a second.
     static constexpr int LinesPerTurn = 128;
 
+    // Queues the line, `prefix` followed by `text`, or counts it as dropped.
+    // True when the reader must be woken: the first line since it last
+    // emptied the backlog.
+    bool Add(int nLevel, QStringView prefix, QStringView text);
+    bool Add(int nLevel, QStringView text) { return Add(nLevel, {}, text); }
+
     struct Line
     {
         int nLevel;
-        QString text;
+        qsizetype nLength; // characters in the turn's text
     };
-
-    // Queues the line or counts it as dropped. True when the reader must be
-    // woken: the first line since it last emptied the backlog.
-    bool Add(int nLevel, const QString& text);
     struct Turn
     {
-        std::deque<Line> lines; // oldest first, at most LinesPerTurn
-        int nDropped = 0;       // since the last count reported
-        bool bMore = false;     // lines are left: the reader wakes itself again
+        QString text;             // the lines' characters one after another
+        std::vector<Line> lines;  // oldest first, at most LinesPerTurn
+        int nDropped = 0;         // since the last count reported
+        bool bMore = false;       // lines are left: the reader wakes itself again
     };
     Turn Take();
     int Size() const;
 
 private:
     mutable std::mutex m_Lock;
-    std::deque<Line> m_Lines;
-    qsizetype m_nChars = 0;
+    // The waiting lines' characters one after another: a line costs its
+    // thread no allocation of its own, and the reader no free of one that
+    // another thread made.
+    QString m_Text;
+    std::vector<Line> m_Lines;
     int m_nDropped = 0;
     bool m_bReaderWoken = false;
     QElapsedTimer m_SinceDropsReported; // invalid until the first report

@@ -1,5 +1,7 @@
 #include "server/TraceStream.h"
 
+#include "foundation/StringHelpers.h"
+
 #include <QAbstractEventDispatcher>
 
 namespace {
@@ -35,15 +37,38 @@ CTraceStream::~CTraceStream()
 
 void CTraceStream::Write(int level, const QString& text)
 {
-    QStringView rest(text);
-    for (qsizetype end = LineEnd(rest); end >= 0; end = LineEnd(rest)) {
-        AppendLine(level, rest.left(end));
-        rest = rest.mid(end + 2);
+    if (!AppendPlainLine(level, text)) {
+        QStringView rest(text);
+        for (qsizetype end = LineEnd(rest); end >= 0; end = LineEnd(rest)) {
+            AppendLine(level, rest.left(end));
+            rest = rest.mid(end + 2);
+        }
+        AppendLine(level, rest);
     }
-    AppendLine(level, rest);
     // Without an event loop nobody would write the lines later.
     if (m_Pending.size() >= kMaxPendingBytes || !m_FlushBeforeWait)
         Flush();
+}
+
+// Nearly every line is printable ASCII of a one-digit level: it has no line
+// break to look for and its bytes are its characters, written in one pass.
+// False, with nothing appended, for any other line.
+bool CTraceStream::AppendPlainLine(int level, QStringView line)
+{
+    if (level < 0 || level > 9)
+        return false;
+    const qsizetype nStart = m_Pending.size();
+    m_Pending.resize(nStart + 3 + line.size() + 1);
+    char* pLine = m_Pending.data() + nStart;
+    pLine[0] = 'L';
+    pLine[1] = char('0' + level);
+    pLine[2] = ' ';
+    if (!CopyPrintableAscii(line, pLine + 3)) {
+        m_Pending.resize(nStart);
+        return false;
+    }
+    pLine[3 + line.size()] = '\n';
+    return true;
 }
 
 // Straight into the pending block: the temporaries of building each line

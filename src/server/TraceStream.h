@@ -26,6 +26,7 @@ public:
     void Flush();
 
 private:
+    bool AppendPlainLine(int level, QStringView line);
     void AppendLine(int level, QStringView line);
 
     std::FILE* m_pStream;

@@ -40,8 +40,10 @@ QList<QByteArray> Frame(CReceiveBuffer& buffer, const QList<QByteArray>& chunks,
             refusedChunk = i;
             break;
         }
-        while (const auto line = buffer.TakeLine())
-            lines.append(*line);
+        while (const auto line = buffer.FirstLine()) {
+            lines.append(line->toByteArray());
+            buffer.DropLine(*line);
+        }
     }
     return lines;
 }
@@ -59,6 +61,7 @@ private slots:
             const CommandEntry& entry = commandList[code];
             QCOMPARE(entry.nCode, code);
             QCOMPARE(FindCommand(QString::fromLatin1(entry.lpszName)).nCode, code);
+            QCOMPARE(CommandWord(entry), QString::fromLatin1(entry.lpszName));
         }
         QCOMPARE(COMMAND_COUNT, 52);
         QCOMPARE(commandList[COMMAND_COUNT].nCode, 52);
@@ -67,6 +70,13 @@ private slots:
         QCOMPARE(FindCommand(u"").nCode, int(CMD_UNKNOWN));
         QCOMPARE(FindCommand(u"OPTS").nCode, int(CMD_UNKNOWN));
         QCOMPARE(FindCommand(u"SITE").nCode, int(CMD_UNKNOWN));
+        // Words that only look like a row's: longer, cut short, with a NUL
+        // or a character beyond ASCII in them.
+        QCOMPARE(FindCommand(u"LISTUSERS").nCode, int(CMD_UNKNOWN));
+        QCOMPARE(FindCommand(u"LISTUSE").nCode, int(CMD_UNKNOWN));
+        QCOMPARE(FindCommand(u"RETR\0"_s).nCode, int(CMD_UNKNOWN));
+        QCOMPARE(FindCommand(u"RETR\u0100"_s).nCode, int(CMD_UNKNOWN));
+        QCOMPARE(FindCommand(u"R\u0145TR"_s).nCode, int(CMD_UNKNOWN));
     }
 
     void tablePolicy_data()
@@ -150,6 +160,7 @@ private slots:
             return;
         QTEST(parsed->strCommand, "command");
         QTEST(parsed->strArgument, "argument");
+        QCOMPARE(parsed->nCode, FindCommand(parsed->strCommand).nCode); // the row of the rewritten word
     }
 
     void traceText_data()
@@ -245,6 +256,8 @@ private slots:
         QTest::newRow("CR LF split across reads") << Bytes{"NOOP\r", "\nSY"} << Bytes{"NOOP"} << -1 << QByteArray("SY");
         QTest::newRow("bare LF stays in the line") << Bytes{"A\nB\r\n"} << Bytes{"A\nB"} << -1 << QByteArray();
         QTest::newRow("bare CR stays in the line") << Bytes{"A\rB\r\n"} << Bytes{"A\rB"} << -1 << QByteArray();
+        QTest::newRow("CR before the CR LF") << Bytes{"A\r\r\n"} << Bytes{"A\r"} << -1 << QByteArray();
+        QTest::newRow("CR at the end waits") << Bytes{"NOOP\r"} << Bytes{} << -1 << QByteArray("NOOP\r");
         QTest::newRow("empty lines") << Bytes{"\r\n\r\nNOOP\r\n"} << Bytes{"", "", "NOOP"} << -1 << QByteArray();
         QTest::newRow("binary bytes") << Bytes{QByteArray("\x00\xff\x01\r\n", 5)} << Bytes{QByteArray("\x00\xff\x01", 3)} << -1
                                       << QByteArray();
@@ -290,8 +303,10 @@ private slots:
             const QByteArray chunk = stream.left(buffer.NextReadSize());
             stream.remove(0, chunk.size());
             QVERIFY(buffer.Append(chunk));
-            while (const auto line = buffer.TakeLine())
-                QCOMPARE(*line, "NOOP " + QByteArray::number(lines++));
+            while (const auto line = buffer.FirstLine()) {
+                QCOMPARE(line->toByteArray(), "NOOP " + QByteArray::number(lines++));
+                buffer.DropLine(*line);
+            }
         }
         QCOMPARE(lines, 2000);
         QVERIFY(buffer.IsEmpty());

@@ -36,6 +36,26 @@ private slots:
         QCOMPARE(ToAnsiString(u"中"_s), QByteArray("\xA4\xA4"));
     }
 
+    void asciiCompatibleCodePages_data()
+    {
+        QTest::addColumn<QString>("codePage");
+        QTest::addColumn<bool>("compatible");
+        QTest::newRow("UTF-8") << u"UTF-8"_s << true;
+        QTest::newRow("BIG5") << u"BIG5"_s << true;
+        QTest::newRow("CP1252") << u"CP1252"_s << true;
+        QTest::newRow("UTF-16LE") << u"UTF-16LE"_s << false;
+        QTest::newRow("EBCDIC") << u"IBM037"_s << false;
+    }
+
+    // What decides whether a plain ASCII reply may skip the conversion.
+    void asciiCompatibleCodePages()
+    {
+        QFETCH(QString, codePage);
+        QVERIFY(SetAnsiCodePage(codePage));
+        QTEST(IsAnsiCodePageAsciiCompatible(), "compatible");
+        QCOMPARE(ToAnsiString(u"200 OK\r\n"_s) == "200 OK\r\n", IsAnsiCodePageAsciiCompatible());
+    }
+
     void ansiConversions_data()
     {
         QTest::addColumn<QString>("codePage");

@@ -45,6 +45,42 @@ private slots:
         QCOMPARE(out, QStringList{u"kept"_s} + parts); // appends, never replaces
     }
 
+    // Eight characters are tested at a time, the rest one by one: the
+    // character that is not printable ASCII sits in either part.
+    void printableAscii_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("printable");
+        const QString sixteen = u"RETR small/f0001"_s;
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("short") << u"200 OK"_s << true;
+        QTest::newRow("space to tilde") << u" !09AZaz~"_s << true;
+        QTest::newRow("long") << u"150 Opening BINARY mode data connection for small/f0001.bin (4096 Bytes)."_s
+                              << true;
+        QTest::newRow("tab") << u"a	b"_s << false;
+        const QList<std::pair<const char*, char16_t>> others = {
+            {"NUL", 0x00}, {"unit separator", 0x1F}, {"DEL", 0x7F}, {"C1", 0x85}, {"e acute", 0xE9},
+            {"CJK", 0x4E2D}, {"line separator", 0x2028}, {"surrogate", 0xD800}, {"last unit", 0xFFFF}};
+        for (const auto& [name, unit] : others) {
+            for (const qsizetype at : {qsizetype(0), qsizetype(7), qsizetype(8), qsizetype(15), qsizetype(16)}) {
+                QString text = sixteen + u"x"_s;
+                text[at] = QChar(unit);
+                QTest::addRow("%s at %d", name, int(at)) << text << false;
+            }
+        }
+    }
+
+    void printableAscii()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, printable);
+        QByteArray bytes(text.size(), '\0');
+        QCOMPARE(IsPrintableAscii(text), printable);
+        QCOMPARE(CopyPrintableAscii(text, bytes.data()), printable);
+        if (printable)
+            QCOMPARE(bytes, text.toLatin1());
+    }
+
     void fileExists()
     {
         QTemporaryDir dir;

@@ -43,8 +43,10 @@ private slots:
             taken.append(*line);
         QTEST(taken, "taken");
         QList<QByteArray> remaining;
-        while (const std::optional<QByteArray> line = buffer.TakeLine())
-            remaining.append(*line);
+        while (const std::optional<QByteArrayView> line = buffer.FirstLine()) {
+            remaining.append(line->toByteArray());
+            buffer.DropLine(*line);
+        }
         QTEST(remaining, "left");
     }
 };

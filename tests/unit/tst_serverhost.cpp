@@ -289,6 +289,9 @@ private slots:
         m_pHost->OnTraceMessage(3, u"[7] first\r\n錯誤"_s);
         m_pHost->OnTraceMessage(1, u"[7] USER bob"_s);
         m_pHost->OnTraceMessage(2, u"lone\rCR\r\n"_s); // only CR LF ends a line
+        m_pHost->OnTraceMessage(2, u"[7] 150 Opening BINARY mode data connection for a.bin (1 Bytes)."_s);
+        m_pHost->OnTraceMessage(12, u"[7] level of two digits"_s);
+        m_pHost->OnTraceMessage(1, u"[7] tab\there"_s);
         m_pHost->SetTraceStream(nullptr);
         m_pHost->OnTraceMessage(0, u"not in the stream"_s);
         std::rewind(pStream);
@@ -296,7 +299,9 @@ private slots:
         const std::size_t nRead = std::fread(buffer, 1, sizeof buffer - 1, pStream);
         std::fclose(pStream);
         QCOMPARE(QString::fromUtf8(buffer, qsizetype(nRead)),
-                 u"L3 [7] first\nL3 錯誤\nL1 [7] USER bob\nL2 lone\rCR\nL2 \n"_s);
+                 u"L3 [7] first\nL3 錯誤\nL1 [7] USER bob\nL2 lone\rCR\nL2 \n"
+                 u"L2 [7] 150 Opening BINARY mode data connection for a.bin (1 Bytes).\n"
+                 u"L12 [7] level of two digits\nL1 [7] tab\there\n"_s);
     }
 };
 
