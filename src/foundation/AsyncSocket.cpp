@@ -283,14 +283,6 @@ qint64 CAsyncSocket::Receive(char* pBuffer, qint64 nSize)
     return ReadOutcome(RetryOnInterrupt([&] { return recv(m_nSocket, pBuffer, size_t(nSize), MSG_DONTWAIT); }));
 }
 
-// The bytes stay in the kernel: a pipe takes references to the socket's
-// buffers instead of copies.
-qint64 CAsyncSocket::ReceiveIntoPipe(int nPipe, qint64 nSize)
-{
-    return ReadOutcome(RetryOnInterrupt(
-        [&] { return splice(m_nSocket, nullptr, nPipe, nullptr, size_t(nSize), SPLICE_F_MOVE | SPLICE_F_NONBLOCK); }));
-}
-
 qint64 CAsyncSocket::ReadOutcome(qint64 nRead)
 {
     if (nRead > 0)

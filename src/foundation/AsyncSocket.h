@@ -88,9 +88,6 @@ public:
     // nothing waits. The first 0 or error other than EAGAIN is the end of the
     // stream, which OnClose then reports.
     qint64 Receive(char* pBuffer, qint64 nSize);
-    // As Receive, into the write end of a pipe (splice) instead of a buffer.
-    // EAGAIN also when the pipe is full.
-    qint64 ReceiveIntoPipe(int nPipe, qint64 nSize);
     // Reads without consuming, never blocks; results as Receive, but a 0 or
     // an error here does not count as the end of the stream.
     qint64 Peek(char* pBuffer, qint64 nSize);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "foundation/AsyncSocket.h"
-#include "foundation/KernelPipe.h"
 #include "ftp/SpeedThrottle.h"
 #include "ftp/TransferFile.h"
 
@@ -160,7 +159,6 @@ private:
     void ReceiveUploadBlocks();
     qint64 ReceiveUploadBlock();
     qint64 ReceiveIntoBuffer();
-    bool WritePipedBlock(qint64 nSize);
     bool CheckUploadQuota(qint64 nBytes);
     void CompleteUpload();
     void FailUpload(const QString& strReply, bool bDeleteFile);
@@ -182,7 +180,6 @@ private:
     qint64 m_nBytesTransferred = 0;
     CTransferFile m_File;
     QByteArray m_ListingBytes; // the listing as it goes on the wire
-    CKernelPipe m_UploadPipe; // carries an unlimited upload from the socket to the file
     QByteArray m_UploadBuffer; // reused for every block of an upload
     qint64 m_nQuotaMax = 0;
     qint64 m_nQuotaUsed = 0;

@@ -15,8 +15,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// What one notification of an unlimited upload reads at most.
-constexpr qint64 kUnlimitedReadSize = 256 * 1024;
+// What one notification of an unlimited upload reads at most. Through a
+// buffer this large: one wake of the thread takes what the socket holds,
+// and a 1 GiB upload cost 0.25 s of processor time against 0.33 with 256 KiB
+// blocks and 0.45 when spliced through a pipe into the file in 256 KiB steps
+// (the page references cost more than the copy they save).
+constexpr qint64 kUnlimitedReadSize = 1024 * 1024;
 
 } // namespace
 
@@ -38,15 +42,10 @@ void CDataSocket::StartUpload(const QString& strPath, qint64 nRestartOffset)
         PostFileEvent(UPLOAD_FAILED);
         return;
     }
-    // Without a speed limit the bytes go from the socket to the file inside
-    // the kernel, one copy fewer than through a buffer; without a pipe they
-    // go through the buffer.
-    if (m_Throttle.Limit() == 0 && !m_pTls)
-        m_UploadPipe.Open(kUnlimitedReadSize);
     m_bTransferStarted = true;
 }
 
-// A protected upload reads up to 256 KiB per notification as a plain one
+// A protected upload reads as much per notification as a plain one
 // does (many TLS records, CTlsChannel::Read), and reads on while TLS holds
 // bytes back (decrypted, or records read ahead), which the socket would not
 // announce again. With a limit, one block as before (the limit's sleep is in each).
@@ -69,8 +68,7 @@ qint64 CDataSocket::ReceiveUploadBlock()
     if (Status() != STATUS_UPLOAD || !m_File.IsOpen() || IsThreadQuitting())
         return 0;
     m_Throttle.ThrottleBlock(); // only delays: the block is read either way
-    const bool bPiped = m_UploadPipe.IsOpen();
-    const qint64 nRead = bPiped ? ReceiveIntoPipe(m_UploadPipe.WriteEnd(), kUnlimitedReadSize) : ReceiveIntoBuffer();
+    const qint64 nRead = ReceiveIntoBuffer();
     if (nRead < 0) {
         if (!WouldBlock())
             FailUpload(u"426 Connection closed. Transfer aborted."_s, m_bDeleteIncomplete);
@@ -86,7 +84,7 @@ qint64 CDataSocket::ReceiveUploadBlock()
     m_Throttle.CountBlock(nRead);
     m_nBytesTransferred += nRead;
     m_Figures.AddBytesTransferred(nRead);
-    if (!(bPiped ? WritePipedBlock(nRead) : m_File.WriteAll(m_UploadBuffer.constData(), nRead))) {
+    if (!m_File.WriteAll(m_UploadBuffer.constData(), nRead)) {
         FailUpload(u"450 Can't access file."_s, false);
         return 0;
     }
@@ -99,22 +97,6 @@ qint64 CDataSocket::ReceiveIntoBuffer()
     if (m_UploadBuffer.size() < nWanted)
         m_UploadBuffer.resize(nWanted);
     return ReceiveBytes(m_UploadBuffer.data(), nWanted);
-}
-
-// A file system that cannot take bytes from a pipe gets what the pipe holds
-// through the buffer, and the rest of the upload is read into the buffer.
-bool CDataSocket::WritePipedBlock(qint64 nSize)
-{
-    if (m_File.WriteFromPipe(m_UploadPipe.ReadEnd(), nSize))
-        return true;
-    if (errno != EINVAL)
-        return false;
-    if (m_UploadBuffer.size() < nSize)
-        m_UploadBuffer.resize(nSize);
-    const bool bWritten =
-        m_UploadPipe.ReadHeld(m_UploadBuffer.data(), nSize) && m_File.WriteAll(m_UploadBuffer.constData(), nSize);
-    m_UploadPipe.Close();
-    return bWritten;
 }
 
 // The block that reaches the quota is counted but not written. True when

@@ -91,19 +91,6 @@ bool CTransferFile::WriteAll(const char* pData, qint64 nSize)
     return true;
 }
 
-bool CTransferFile::WriteFromPipe(int nPipe, qint64& rnSize)
-{
-    while (rnSize > 0) {
-        const ssize_t nMoved = splice(nPipe, nullptr, m_nFile, nullptr, size_t(rnSize), SPLICE_F_MOVE);
-        if (nMoved < 0 && errno == EINTR)
-            continue;
-        if (nMoved <= 0)
-            return false;
-        rnSize -= nMoved;
-    }
-    return true;
-}
-
 bool CTransferFile::Close()
 {
     if (m_nFile < 0)

@@ -36,11 +36,6 @@ public:
     // Writes every byte at the current position; false when any is not
     // written (a full disk, a size limit, an I/O error).
     bool WriteAll(const char* pData, qint64 nSize);
-    // As WriteAll, for rnSize bytes waiting in a pipe, moved inside the
-    // kernel (splice). rnSize counts down to what is left in the pipe, which
-    // is more than 0 only on failure; errno EINVAL with nothing moved means
-    // that this file system cannot take bytes from a pipe.
-    bool WriteFromPipe(int nPipe, qint64& rnSize);
     // False when closing reports that written data was lost.
     bool Close();
 

@@ -13,11 +13,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -45,26 +40,7 @@ qint64 ReplyBytes(const QString& reply)
     return reply.toUtf8().size() + 2;
 }
 
-// While set, regular files refuse bytes from a pipe, as on a file system
-// without splice support; every refusal is counted.
-std::atomic<bool> g_bRefuseSpliceIntoFiles{false};
-std::atomic<int> g_nRefusedSplices{0};
-
 } // namespace
-
-// Stands in for the C library's splice in this test program.
-extern "C" ssize_t splice(int nIn, loff_t* pInOffset, int nOut, loff_t* pOutOffset, size_t nSize, unsigned int nFlags)
-{
-    using Splice = ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned int);
-    static const auto realSplice = reinterpret_cast<Splice>(dlsym(RTLD_NEXT, "splice"));
-    struct stat status {};
-    if (g_bRefuseSpliceIntoFiles && fstat(nOut, &status) == 0 && S_ISREG(status.st_mode)) {
-        ++g_nRefusedSplices;
-        errno = EINVAL;
-        return -1;
-    }
-    return realSplice(nIn, pInOffset, nOut, pOutOffset, nSize, nFlags);
-}
 
 Q_DECLARE_METATYPE(Mode)
 
@@ -206,23 +182,6 @@ private slots:
         QVERIFY2(Upload(client, mode, command, sent), qPrintable(client.lastReply()));
         QCOMPARE(TestData::readAll(Session().Files().Path(u"home/"_s + command.section(u' ', 1))), expected);
         QTRY_COMPARE(Session().Counter(COUNTER_FILES_UPLOADED), 1);
-    }
-
-    // The upload goes on through a buffer: the whole file arrives, and the
-    // file system is asked only once.
-    void uploadToFileSystemWithoutSplice()
-    {
-        const QByteArray big = RandomBytes(3 * 1024 * 1024 + 7);
-        FtpTestClient client;
-        QVERIFY(Session().Login(client));
-        QVERIFY(client.command(u"REST 10"_s).startsWith(u"350 "_s));
-        g_nRefusedSplices = 0;
-        g_bRefuseSpliceIntoFiles = true;
-        const bool bUploaded = Upload(client, Mode::Passive, u"STOR digits.txt"_s, big);
-        g_bRefuseSpliceIntoFiles = false;
-        QVERIFY2(bUploaded, qPrintable(client.lastReply()));
-        QCOMPARE(TestData::readAll(Session().Files().Path(u"home/digits.txt"_s)), digits.left(10) + big);
-        QCOMPARE(g_nRefusedSplices.load(), 1);
     }
 
     void portCommand_data()
