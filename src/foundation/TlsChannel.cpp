@@ -148,6 +148,7 @@ QString CTlsChannel::Description() const
 // command on the control connection a system call that finds nothing.
 qint64 CTlsChannel::Read(char* pBuffer, qint64 nSize)
 {
+    m_bReadEndHeld = false;
     qint64 nTotal = 0;
     int nResult = 1;
     while (nTotal < nSize && (nTotal == 0 || SSL_has_pending(m_pSsl) == 1)) {
@@ -159,6 +160,10 @@ qint64 CTlsChannel::Read(char* pBuffer, qint64 nSize)
         nTotal += qint64(nRead);
     }
     if (nTotal > 0) {
+        if (nResult != 1) {
+            const int nError = SSL_get_error(m_pSsl, nResult);
+            m_bReadEndHeld = nError != SSL_ERROR_WANT_READ && nError != SSL_ERROR_WANT_WRITE;
+        }
         ERR_clear_error();
         m_eWait = Wait::None;
         return nTotal;
@@ -174,7 +179,7 @@ qint64 CTlsChannel::Read(char* pBuffer, qint64 nSize)
 
 bool CTlsChannel::HasPendingBytes() const
 {
-    return SSL_has_pending(m_pSsl) == 1;
+    return m_bReadEndHeld || SSL_has_pending(m_pSsl) == 1;
 }
 
 // Partial writes are on: one SSL_write makes one record. As many records as

@@ -67,7 +67,9 @@ public:
     // some bytes is met again by the next call.
     qint64 Read(char* pBuffer, qint64 nSize);
     // Bytes wait inside OpenSSL (decrypted, or records read ahead) that the
-    // socket no longer shows.
+    // socket no longer shows, or the end of the stream (or an error) that
+    // the last Read met after its bytes: the socket will not announce it
+    // again, so the owner must read once more.
     bool HasPendingBytes() const;
     // Bytes taken (> 0); -1 when none could be taken now (WaitingFor() set)
     // or on error. Bytes a blocked write had taken into a record are kept
@@ -108,6 +110,7 @@ private:
     QByteArray m_Token;
     QByteArray m_PendingWrite; // what a blocked SSL_write put into its record
     bool m_bReadAhead = false;
+    bool m_bReadEndHeld = false; // Read returned bytes and met the end or an error after them
     int m_nWriteBufferSize = 0; // CoalesceWrites, until the handshake is done
     // Bytes a write took whose records still wait in the write buffer: they
     // count as written once the buffer has gone to the socket.

@@ -122,6 +122,44 @@ private:
     std::atomic<qsizetype> m_nReceived = 0; // written by the client thread
 };
 
+// A blocking OpenSSL client on its own thread that sends its bytes and
+// close_notify in one go, then waits for the server's close_notify.
+class SendingClient
+{
+public:
+    SendingClient(int nSocket, QByteArray data)
+        : m_pContext(SSL_CTX_new(TLS_client_method()))
+        , m_pSsl(SSL_new(m_pContext))
+        , m_Data(std::move(data))
+    {
+        SSL_set_fd(m_pSsl, nSocket);
+        // A server that never answers must not hold the test at the join.
+        const timeval limit{5, 0};
+        setsockopt(nSocket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        m_Thread = std::thread([this] {
+            if (SSL_connect(m_pSsl) != 1 || SSL_write(m_pSsl, m_Data.constData(), int(m_Data.size())) != m_Data.size())
+                return;
+            SSL_shutdown(m_pSsl);
+            m_bSent = true;
+            SSL_shutdown(m_pSsl); // the server's close_notify
+        });
+    }
+    ~SendingClient()
+    {
+        m_Thread.join();
+        SSL_free(m_pSsl);
+        SSL_CTX_free(m_pContext);
+    }
+    bool HasSent() const { return m_bSent; }
+
+private:
+    SSL_CTX* const m_pContext;
+    SSL* const m_pSsl;
+    const QByteArray m_Data;
+    std::atomic<bool> m_bSent = false; // set by the client thread
+    std::thread m_Thread;
+};
+
 void WaitFor(int nSocket, CTlsChannel::Wait eWait)
 {
     pollfd entry{nSocket, short(eWait == CTlsChannel::Wait::Read ? POLLIN : POLLOUT), 0};
@@ -283,6 +321,34 @@ private slots:
         }
         channel.SendCloseNotify();
         QVERIFY(client.Received() == data);
+    }
+
+    // Bytes and the close_notify behind them read ahead in one go: the read
+    // that returns the bytes has met the end too, and the socket will not
+    // announce it again, so the channel must say that more waits.
+    void endReadBehindBytesIsAnnounced()
+    {
+        TcpPair pair;
+        CTlsChannel channel(Context(false), pair.nServer);
+        channel.ReadAhead(256 * 1024);
+        const QByteArray data = PatternBytes(100);
+        SendingClient client(pair.nClient, data);
+        QVERIFY(Handshake(channel, pair.nServer));
+        QTRY_VERIFY(client.HasSent());
+        QTest::qWait(50); // the close_notify on its way over loopback
+        char buffer[1000];
+        qint64 nRead = -1;
+        for (int nTry = 0; nTry < 100 && nRead < 0; ++nTry) {
+            nRead = channel.Read(buffer, sizeof buffer);
+            if (nRead < 0)
+                WaitFor(pair.nServer, channel.WaitingFor());
+        }
+        QCOMPARE(nRead, qint64(data.size()));
+        QVERIFY(QByteArray(buffer, int(nRead)) == data);
+        QVERIFY(channel.HasPendingBytes());
+        QCOMPARE(channel.Read(buffer, sizeof buffer), qint64(0));
+        QVERIFY(!channel.HasPendingBytes());
+        channel.SendCloseNotify();
     }
 
     void contextRefusals_data()
