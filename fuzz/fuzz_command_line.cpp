@@ -49,10 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!bAppended)
             break; // the connection is refused at this point
         accepted += bytes;
-        while (const std::optional<QByteArray> line = buffer.TakeLine()) {
-            FUZZ_CHECK(!line->contains("\r\n"), QString::fromLatin1(line->toHex()));
-            framed += *line + "\r\n";
-            CheckParsedLine(DecodeCommandLine(*line, bUtf8Session));
+        while (const std::optional<QByteArrayView> view = buffer.FirstLine()) {
+            const QByteArray line = view->toByteArray();
+            buffer.DropLine(*view);
+            FUZZ_CHECK(!line.contains("\r\n"), QString::fromLatin1(line.toHex()));
+            framed += line + "\r\n";
+            CheckParsedLine(DecodeCommandLine(line, bUtf8Session));
         }
         FUZZ_CHECK(buffer.WaitingBytes() <= CReceiveBuffer::MAX_WAITING_BYTES, QString());
         FUZZ_CHECK(framed.size() + buffer.WaitingBytes() == accepted.size(), QString());
