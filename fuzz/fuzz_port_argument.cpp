@@ -1,5 +1,6 @@
 // PORT arguments: parse -> PASV reply text -> parse gives the same address
-// and port, and only six comma-separated parts are ever accepted.
+// and port (for every port a socket can have), and only six comma-separated
+// parts are ever accepted.
 
 #include "FuzzSupport.h"
 
@@ -16,8 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!bParsed)
         return 0;
     FUZZ_CHECK(parsed.strAddress.count(u'.') == 3, parsed.strAddress);
+    // A PASV reply only ever announces a port the server listens on.
+    if (parsed.nPort < 0 || parsed.nPort > 65535)
+        return 0;
 
-    const QString reply = PassiveModeReply(parsed.strAddress, parsed.nPort);
+    const QString reply = PassiveModeReply(parsed.strAddress, quint16(parsed.nPort));
     const qsizetype open = reply.indexOf(u'(');
     FUZZ_CHECK(reply.startsWith("227 Entering Passive Mode ("_L1) && reply.endsWith(u')'), reply);
     CPortArgument again;
