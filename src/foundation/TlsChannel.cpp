@@ -56,6 +56,13 @@ void CTlsChannel::IssueNoTickets()
         SSL_set_num_tickets(m_pSsl, 0);
 }
 
+// The socket's own error, or its end where the system names none.
+void CTlsChannel::FailOnSystemError()
+{
+    m_strError = errno != 0 ? QString::fromLocal8Bit(strerror(errno)) : u"connection closed"_s;
+    m_bFailed = true;
+}
+
 bool CTlsChannel::NoteWait(int nResult)
 {
     m_eWait = Wait::None;
@@ -67,9 +74,8 @@ bool CTlsChannel::NoteWait(int nResult)
         m_eWait = Wait::Write;
         return true;
     case SSL_ERROR_SYSCALL:
-        m_strError = errno != 0 ? QString::fromLocal8Bit(strerror(errno)) : u"connection closed"_s;
+        FailOnSystemError();
         ERR_clear_error();
-        m_bFailed = true;
         return false;
     default:
         m_strError = CTlsContext::TakeErrorText();
@@ -234,8 +240,7 @@ qint64 CTlsChannel::Flushed(qint64 nWritten)
         if (BIO_should_retry(SSL_get_wbio(m_pSsl))) {
             m_eWait = Wait::Write;
         } else {
-            m_strError = errno != 0 ? QString::fromLocal8Bit(strerror(errno)) : u"connection closed"_s;
-            m_bFailed = true;
+            FailOnSystemError();
             m_eWait = Wait::None;
         }
         return -1;

@@ -100,6 +100,7 @@ public:
 private:
     // Maps an OpenSSL result to the wait or the failure; true for a wait.
     bool NoteWait(int nResult);
+    void FailOnSystemError();
     qint64 WritePending();
     void InstallWriteBuffer();
     qint64 Flushed(qint64 nWritten);
