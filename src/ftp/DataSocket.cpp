@@ -216,6 +216,9 @@ void CDataSocket::AcceptConnection(int)
 // (CControlSocket), and a small download is over before either.
 void CDataSocket::StartAccepting()
 {
+    if (m_bAccepting)
+        return;
+    m_bAccepting = true;
     HoldNotifiers();
     AcceptConnection(0);
     if (!m_bConnected && IsOpen())

@@ -66,7 +66,7 @@ public:
     // clients connect right after the PASV reply, and accepting then would
     // wake the thread once more for every transfer. Takes a connection that
     // waits already at once. Its notifiers are held (HoldNotifiers) until
-    // the command waits or returns.
+    // the command waits or returns. Only the first call of a command acts.
     void StartAccepting();
     // A passive connection is taken only from this address; empty takes any.
     void SetRequiredPeer(const QString& strAddress) { m_strRequiredPeer = strAddress; }
@@ -88,8 +88,17 @@ public:
 
     // Listing text in UTF-8, sent in the session's encoding.
     void SendListing(const QByteArray& utf8Text);
+    // A plain passive connection that waits already is taken, and the file
+    // opened, before the command's 150 leaves. The client reads the 150 and
+    // then waits for the data; when the data follows the 150 at once, the
+    // client finds both on waking, and the server wakes it once per file
+    // instead of twice: on loopback that wake-up is the largest part of a
+    // small download's cost. Does nothing for a protected connection, whose
+    // handshake may answer on the control connection.
+    void PrepareDownload(const QString& strResolvedPath);
     // From nRestartOffset when that lies inside the file, else from 0. The
-    // file is opened by the path with its links followed that was checked.
+    // file is opened by the path with its links followed that was checked,
+    // unless PrepareDownload opened it.
     void StartDownload(const QString& strPath, const QString& strResolvedPath, qint64 nRestartOffset);
     // At nRestartOffset when above 0, else into an emptied file.
     void StartUpload(const QString& strPath, qint64 nRestartOffset);
@@ -168,6 +177,7 @@ private:
     const bool m_bUtf8;
     QString m_strRequiredPeer;
     quint16 m_nListeningPort = 0;
+    bool m_bAccepting = false;
     bool m_bConnected = false;
     bool m_bTransferStarted = false;
     bool m_bDeleteIncomplete = false;
@@ -179,6 +189,7 @@ private:
     qint64 m_nUploadedBytes = 0;
     qint64 m_nBytesTransferred = 0;
     CTransferFile m_File;
+    qint64 m_nPreparedSize = 0; // m_File's size when PrepareDownload opened it
     QByteArray m_ListingBytes; // the listing as it goes on the wire
     QByteArray m_UploadBuffer; // reused for every block of an upload
     qint64 m_nQuotaMax = 0;

@@ -49,11 +49,20 @@ void CDataSocket::SendListing(const QByteArray& utf8Text)
     SendData(0);
 }
 
+void CDataSocket::PrepareDownload(const QString& strResolvedPath)
+{
+    if (m_pTlsContext)
+        return;
+    StartAccepting();
+    if (m_bConnected && !m_File.OpenForReading(strResolvedPath, m_nPreparedSize))
+        m_nPreparedSize = 0;
+}
+
 void CDataSocket::StartDownload(const QString& strPath, const QString& strResolvedPath, qint64 nRestartOffset)
 {
     m_strFileName = strPath;
-    qint64 nSize = 0;
-    if (!m_File.OpenForReading(strResolvedPath, nSize)) {
+    qint64 nSize = m_nPreparedSize;
+    if (!m_File.IsOpen() && !m_File.OpenForReading(strResolvedPath, nSize)) {
         SetStatus(STATUS_IDLE);
         Reply(u"426 Connection closed. Transfer aborted."_s);
         PostDestroy();

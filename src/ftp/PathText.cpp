@@ -2,7 +2,34 @@
 
 #include <QDir>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// Whether some "/" is followed by "/" or ".", eight characters at a time.
+bool HasSlashBeforeSlashOrDot(QStringView path)
+{
+    const char16_t* pUnit = path.utf16();
+    const char16_t* const pLast = pUnit + path.size() - 1; // has no follower
+#if defined(__SSE2__)
+    const __m128i slash = _mm_set1_epi16(u'/');
+    const __m128i dot = _mm_set1_epi16(u'.');
+    for (; pLast - pUnit >= 8; pUnit += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pUnit));
+        const __m128i followers = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pUnit + 1));
+        const __m128i followerMatches = _mm_or_si128(_mm_cmpeq_epi16(followers, slash), _mm_cmpeq_epi16(followers, dot));
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(units, slash), followerMatches)) != 0)
+            return true;
+    }
+#endif
+    for (; pUnit < pLast; ++pUnit) {
+        if (pUnit[0] == u'/' && (pUnit[1] == u'/' || pUnit[1] == u'.'))
+            return true;
+    }
+    return false;
+}
 
 QStringView WithoutTrailingSlashesView(QStringView path)
 {
@@ -89,6 +116,10 @@ bool IsCleanPath(QStringView path)
     const qsizetype nSize = path.size();
     if (nSize == 0 || (nSize > 1 && path.back() == u'/'))
         return false;
+    // An empty, "." or ".." step starts the path with "." or follows a "/"
+    // with "/" or ".": most paths show neither, and need no walk by steps.
+    if (path.front() != u'.' && !HasSlashBeforeSlashOrDot(path))
+        return true;
     const char16_t* pText = path.utf16();
     qsizetype nStepStart = 0;
     for (qsizetype n = 0; n <= nSize; ++n) {

@@ -246,6 +246,8 @@ void CControlSocket::DoRetr(const QString& strArgument)
     QString strResolvedPath;
     if (!CheckFileOrReply(WithoutTrailingWhiteSpace(strArgument), FTP_DOWNLOAD, strLocalPath, &strResolvedPath))
         return;
+    if (m_bPassiveMode && m_pDataSocket)
+        m_pDataSocket->PrepareDownload(strResolvedPath);
     if (!OpenTransferConnection(strOpeningData, STATUS_DOWNLOAD))
         return;
     m_pThread->SetStatusText(u"正在下載： "_s + TransferPathText(strLocalPath));

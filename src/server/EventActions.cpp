@@ -88,7 +88,10 @@ int CEventActions::FindSlot(const QString& strEvent, CEventAction& action) const
 {
     QMutexLocker lock(&m_Lock);
     for (int nSlot = 0; nSlot < SLOT_COUNT; ++nSlot) {
-        if (m_Slots[nSlot].m_strName.compare(strEvent, Qt::CaseInsensitive) == 0) {
+        // Names of other lengths never match: every download and upload
+        // fires an event, and the length spares most of the slow compares.
+        const QString& strName = m_Slots[nSlot].m_strName;
+        if (strName.size() == strEvent.size() && strName.compare(strEvent, Qt::CaseInsensitive) == 0) {
             action = m_Slots[nSlot];
             return nSlot;
         }

@@ -41,6 +41,21 @@ private slots:
         QCOMPARE(IsCleanPath(path), clean);
         QCOMPARE(CleanPath(path), QDir::cleanPath(path));
     }
+
+    // Long paths are scanned in blocks: a step to clean must be found
+    // wherever it lies, across a block's edge and in the last characters.
+    void cleanPathAtEveryPosition()
+    {
+        const QString strBase = u"/srv/ftp/archive/2027/january/reports/final"_s;
+        for (const QString& strStep : {u"/"_s, u"/."_s, u"/.."_s, u"/.hidden"_s, u"/x"_s}) {
+            for (qsizetype n = 1; n <= strBase.size(); ++n) {
+                if (strBase.at(n - 1) == u'/')
+                    continue;
+                const QString strPath = strBase.left(n) + strStep + strBase.mid(n);
+                QVERIFY2(IsCleanPath(strPath) == (QDir::cleanPath(strPath) == strPath), qPrintable(strPath));
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPathText)
