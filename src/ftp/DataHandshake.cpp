@@ -7,11 +7,16 @@ namespace {
 // An upload's records, read in one system call for as many as this holds
 // (what a plain upload moves per notification).
 constexpr int kReadAheadSize = 256 * 1024;
-// A download's records, sent in system calls of this size (four records).
+// A download's records, sent in system calls of four whole TLS 1.3 records
+// (16 KiB of data, a 5-byte header, the content type and a 16-byte tag).
 // Against one call per record it saves processor time; larger batches saved
 // a little more but held the client back: 1 GiB to curl moved 5 % faster
-// with 64 KiB than with 256 KiB at 0.43 against 0.41 s/GiB.
-constexpr int kWriteBufferSize = 64 * 1024;
+// with 64 KiB than with 256 KiB at 0.43 against 0.41 s/GiB. A buffer of
+// exactly 64 KiB left a write of a few hundred bytes after every 16 records
+// read ahead; with whole records the read ahead leaves in four full writes.
+constexpr int kRecordsPerWrite = 4;
+constexpr int kTls13RecordSize = 16 * 1024 + 5 + 1 + 16;
+constexpr int kWriteBufferSize = kRecordsPerWrite * kTls13RecordSize;
 
 } // namespace
 
