@@ -17,10 +17,12 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <future>
 #include <optional>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,7 +31,16 @@
 template <typename Work>
 auto OffThread(Work work)
 {
-    auto result = std::async(std::launch::async, work);
+    // A server that stops reading (a quota reached) must cost a failed
+    // write, not the test process: a blocked SIGPIPE is not taken, and goes
+    // with the thread.
+    auto result = std::async(std::launch::async, [&work] {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        return work();
+    });
     while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);

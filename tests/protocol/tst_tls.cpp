@@ -453,6 +453,10 @@ private slots:
     {
         QFETCH(int, intruders);
         QVERIFY(StartServer(true));
+        // A port the system picks: servers of other tests sweep the default
+        // range from its start and would take a port freed there at once,
+        // so that someone would listen on it again.
+        Server().SetPassiveRange(0, 0);
         TlsTestClient client;
         QVERIFY(ConnectProtected(client));
         const quint16 nPort = DataChannel::passivePort(client.command(u"PASV"_s));
