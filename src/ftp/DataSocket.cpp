@@ -220,8 +220,15 @@ void CDataSocket::StartAccepting()
         return;
     m_bAccepting = true;
     HoldNotifiers();
-    AcceptConnection(0);
+    if (!m_bConnected)
+        AcceptConnection(0);
     if (!m_bConnected && IsOpen())
+        SetAcceptNotification(true);
+}
+
+void CDataSocket::AcceptProtectedAtOnce()
+{
+    if (m_pTlsContext)
         SetAcceptNotification(true);
 }
 

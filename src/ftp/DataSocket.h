@@ -68,6 +68,13 @@ public:
     // waits already at once. Its notifiers are held (HoldNotifiers) until
     // the command waits or returns. Only the first call of a command acts.
     void StartAccepting();
+    // A protected passive socket takes its connections, and runs their
+    // handshakes, as soon as they come, before any command needs them:
+    // curl connects and sends its ClientHello after the PASV reply but then
+    // waits for TYPE's reply without reading on, and its next look at the
+    // handshake came 0.2 s later when the server answered it only at RETR.
+    // Does nothing for a plain socket.
+    void AcceptProtectedAtOnce();
     // A passive connection is taken only from this address; empty takes any.
     void SetRequiredPeer(const QString& strAddress) { m_strRequiredPeer = strAddress; }
     bool IsConnected() const { return m_bConnected; }

@@ -81,12 +81,16 @@ void CDataSocket::HandshakeSettled(CDataHandshake& handshake)
 }
 
 // The other handshakes under way go with the listener: the transfer has
-// its connection.
+// its connection. One taken before its command is not watched until the
+// command arms it: bytes a client sends early wait in the system for the
+// upload to take them, rather than being read and dropped as unasked for.
 void CDataSocket::TakeHandshake(CDataHandshake& handshake)
 {
     m_pTls = handshake.TakeChannel();
     const int nSocket = handshake.Detach();
     m_Handshakes.clear();
+    if (!m_bAccepting)
+        HoldNotifiers();
     AttachAccepted(nSocket);
     CFTPServer* pServer = Thread()->GetServer();
     if (pServer->IsTraced(0)) {
@@ -112,14 +116,18 @@ bool CDataSocket::RefuseHandshake(CDataHandshake& handshake, const QString& strT
 }
 
 // As a failed connect: the wait ends with the session idle, so the command
-// sends nothing more, and the connection goes.
+// sends nothing more, and the connection goes. Before any command took the
+// socket (the handshakes run from the PASV on) nobody waits for a reply:
+// the connection just goes, and the next transfer command finds none.
 void CDataSocket::FailProtectedConnection(const QString& strReply)
 {
     m_Handshakes.clear();
     Close();
     m_bConnected = true;
-    SetStatus(STATUS_IDLE);
-    Reply(strReply);
+    if (m_bAccepting) {
+        SetStatus(STATUS_IDLE);
+        Reply(strReply);
+    }
     PostDestroy();
 }
 

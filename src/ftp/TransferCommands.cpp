@@ -143,6 +143,7 @@ std::optional<quint16> CControlSocket::ListenPassive()
     }
     if (!Server().GetAllowForeignAddress())
         m_pDataSocket->SetRequiredPeer(m_pThread->GetRemoteHost());
+    m_pDataSocket->AcceptProtectedAtOnce();
     const quint16 nPort = m_pDataSocket->ListeningPort();
     Server().SetPassiveSearchStart(nPort + 1);
     return nPort;

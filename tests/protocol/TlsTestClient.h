@@ -177,13 +177,28 @@ public:
     int connectData(quint16 nPort) { return OffThread([=] { return connectTo(nPort); }); }
     std::optional<QByteArray> readDataConnection(int fd, bool bProtect, bool bResume)
     {
-        SSL* pSsl = nullptr;
-        if (bProtect) {
-            pSsl = SSL_new(m_pContext);
-            SSL_set_fd(pSsl, fd);
-            if (bResume)
-                SSL_set_session(pSsl, controlSession());
-        }
+        return readDataConnection(fd, bProtect ? protectData(fd, bResume) : nullptr);
+    }
+    // TLS for a data connection; the handshake runs with the first read or
+    // write, or at handshakeData.
+    SSL* protectData(int fd, bool bResume)
+    {
+        SSL* pSsl = SSL_new(m_pContext);
+        SSL_set_fd(pSsl, fd);
+        if (bResume)
+            SSL_set_session(pSsl, controlSession());
+        return pSsl;
+    }
+    // The handshake alone, before the transfer command is sent: a server
+    // that answers it only once a command takes the connection leaves it
+    // waiting for the socket's time-out.
+    bool handshakeData(SSL* pSsl)
+    {
+        return OffThread([pSsl] { return SSL_connect(pSsl) == 1; });
+    }
+    // As above, over pSsl (null: plain), which it frees.
+    std::optional<QByteArray> readDataConnection(int fd, SSL* pSsl)
+    {
         std::optional<QByteArray> received = OffThread([&]() -> std::optional<QByteArray> {
             if (pSsl && SSL_connect(pSsl) != 1)
                 return std::nullopt;
@@ -215,11 +230,10 @@ public:
     // Sends the bytes over a protected data connection resuming the control
     // connection's session, then ends it with close_notify; false when the
     // handshake or a write failed (the server may stop reading: a quota).
-    bool sendData(int fd, const QByteArray& bytes)
+    bool sendData(int fd, const QByteArray& bytes) { return sendData(fd, protectData(fd, true), bytes); }
+    // As above, over pSsl, which it frees.
+    bool sendData(int fd, SSL* pSsl, const QByteArray& bytes)
     {
-        SSL* pSsl = SSL_new(m_pContext);
-        SSL_set_fd(pSsl, fd);
-        SSL_set_session(pSsl, controlSession());
         const bool bSent = OffThread([&] {
             if (SSL_connect(pSsl) != 1)
                 return false;

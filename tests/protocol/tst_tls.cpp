@@ -479,6 +479,52 @@ private slots:
         QTRY_COMPARE(Server().GetCounter(COUNTER_FILES_DOWNLOADED), 1);
     }
 
+    // A protected passive connection's handshake runs as soon as the client
+    // connects, before any transfer command (curl waits for it there), and
+    // what the connection carries still belongs to the command that comes:
+    // bytes sent before the upload's command are not lost.
+    void handshakeRunsBeforeTheCommand()
+    {
+        QVERIFY(StartServer(true));
+        const QByteArray file = PatternBytes(300 * 1024 + 5);
+        QVERIFY(m_pFiles->MakeFile(u"home/file.bin"_s, file));
+        TlsTestClient client;
+        QVERIFY(ConnectProtected(client));
+        int fd = client.connectData(DataChannel::passivePort(client.command(u"PASV"_s)));
+        SSL* pSsl = client.protectData(fd, true);
+        QVERIFY(client.handshakeData(pSsl));
+        QCOMPARE(client.command(u"RETR file.bin"_s), strOpeningData);
+        QCOMPARE(client.readDataConnection(fd, pSsl), std::optional(file));
+        QVERIFY(client.lastDataResumed());
+        QCOMPARE(client.readReply(), u"226 Transfer complete"_s);
+
+        const QByteArray early = PatternBytes(40000); // what the socket buffers hold unread
+        fd = client.connectData(DataChannel::passivePort(client.command(u"PASV"_s)));
+        QVERIFY(client.sendData(fd, client.protectData(fd, true), early));
+        QCOMPARE(client.command(u"STOR early.bin"_s), strOpeningData);
+        QCOMPARE(client.readReply(), u"226 Transfer complete"_s);
+        QCOMPARE(TestData::readAll(m_pFiles->Path(u"home/early.bin"_s)), early);
+    }
+
+    // Refused peers before any command close the port without a reply
+    // nobody asked for; the transfer command then finds no connection.
+    void refusalsBeforeTheCommandSendNoReply()
+    {
+        QVERIFY(StartServer(true));
+        Server().SetPassiveRange(0, 0); // as in refusedPeersAreBounded
+        TlsTestClient client;
+        QVERIFY(ConnectProtected(client));
+        const quint16 nPort = DataChannel::passivePort(client.command(u"PASV"_s));
+        for (int n = 0; n < 9; ++n) {
+            const std::optional<QByteArray> stolen = client.readDataConnection(client.connectData(nPort), true, false);
+            QVERIFY(!stolen || stolen->isEmpty());
+        }
+        QTRY_COMPARE(client.connectData(nPort), -1);
+        QCOMPARE(client.command(u"NOOP"_s), u"200 OK"_s);
+        QCOMPARE(client.command(u"RETR a.txt"_s), strOpeningData);
+        QCOMPARE(client.readReply(), u"425 Can't open data connection."_s);
+    }
+
     void sessionCheckCanBeTurnedOff()
     {
         QVERIFY(StartServer(true));
