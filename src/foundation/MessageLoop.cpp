@@ -13,6 +13,25 @@
 
 namespace {
 
+// Notes the end of a thread, on the thread it lives on. Connected by name,
+// not to a lambda: the ending thread may drop the last reference to a
+// connection's functor, and the reference count Qt keeps for it is not
+// visible to ThreadSanitizer, which then reports the functor's deletion as
+// a race with its creation here.
+class CThreadEndWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    bool HasSeenEnd() const { return m_bEnded; }
+
+public slots:
+    void OnThreadFinished() { m_bEnded = true; }
+
+private:
+    bool m_bEnded = false;
+};
+
 // Starts the time-out again whenever the main thread dispatches an event,
 // except the time-out's own tick. Application event filters only see events
 // of objects on the main thread.
@@ -80,21 +99,19 @@ bool WaitUntil(const std::function<bool()>& done, int nTimeoutMs)
 bool WaitWithMessageLoop(QThread* pThread, int nTimeoutMs)
 {
     const QPointer<QThread> thread(pThread);
-    bool bFinishedSignal = false;
     bool bTimedOut = false;
-    QObject context; // on this thread: the queued finished signal lands here
+    CThreadEndWatch context; // on this thread: the queued finished signal lands here
     QTimer timeout;
     timeout.setSingleShot(true);
     timeout.setTimerType(Qt::PreciseTimer);
     timeout.setInterval(nTimeoutMs);
     if (pThread) {
         // The finishing thread signals this before QThread counts it finished.
-        QObject::connect(pThread, &QThread::finished, &context,
-                         [&bFinishedSignal] { bFinishedSignal = true; });
+        QObject::connect(pThread, SIGNAL(finished()), &context, SLOT(OnThreadFinished()));
     }
     QObject::connect(&timeout, &QTimer::timeout, &context, [&bTimedOut] { bTimedOut = true; });
     // A destroyed thread object (QPointer) is also an ended thread.
-    auto hasFinished = [&] { return bFinishedSignal || !thread || !thread->isRunning(); };
+    auto hasFinished = [&] { return context.HasSeenEnd() || !thread || !thread->isRunning(); };
     // Connected before this first test, so an end after it still wakes us.
     if (hasFinished())
         return true;
@@ -110,3 +127,5 @@ bool WaitWithMessageLoop(QThread* pThread, int nTimeoutMs)
         WaitForMoreEvents();
     }
 }
+
+#include "MessageLoop.moc"
