@@ -54,8 +54,10 @@ void CDataSocket::PrepareDownload(const QString& strResolvedPath)
     if (m_pTlsContext)
         return;
     StartAccepting();
-    if (m_bConnected && !m_File.OpenForReading(strResolvedPath, m_nPreparedSize))
-        m_nPreparedSize = 0;
+    // A file that does not open now is tried again, and answered, by
+    // StartDownload in its usual place.
+    if (m_bConnected)
+        m_File.OpenForReading(strResolvedPath, m_nPreparedSize);
 }
 
 void CDataSocket::StartDownload(const QString& strPath, const QString& strResolvedPath, qint64 nRestartOffset)
