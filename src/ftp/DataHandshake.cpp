@@ -2,6 +2,9 @@
 
 #include "foundation/TlsChannel.h"
 
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+
 namespace {
 
 // An upload's records, read in one system call for as many as this holds
@@ -15,7 +18,7 @@ constexpr int kReadAheadSize = 256 * 1024;
 // exactly 64 KiB left a write of a few hundred bytes after every 16 records
 // read ahead; with whole records the read ahead leaves in four full writes.
 constexpr int kRecordsPerWrite = 4;
-constexpr int kTls13RecordSize = 16 * 1024 + 5 + 1 + 16;
+constexpr int kTls13RecordSize = SSL3_RT_MAX_PLAIN_LENGTH + SSL3_RT_HEADER_LENGTH + 1 + EVP_GCM_TLS_TAG_LEN;
 constexpr int kWriteBufferSize = kRecordsPerWrite * kTls13RecordSize;
 
 } // namespace
